@@ -22,6 +22,8 @@
 #include "link/command_catalogue.h"
 #include "link/hidconnect.h"
 #include "link/link_kind.h"
+#include <QDialog>
+
 #include "sim/virtual_keyboard.h"
 #include "ui/dialogs.h"
 #include "ui/value_bar.h"
@@ -37,6 +39,7 @@ public:
     QString open_file_name(const QString&, const QString&) override { return {}; }
     QString save_file_name(const QString&, const QString&, const QString&) override { return {}; }
     std::optional<QColor> pick_colour(const QColor&) override { return std::nullopt; }
+    int run_modal(QDialog&) override { return QDialog::Rejected; }
 };
 
 bool run_until(const std::function<bool()>& done, int timeout_ms) {

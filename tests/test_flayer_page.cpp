@@ -991,33 +991,39 @@ TEST_F(FlayerPage, NewConnectionStartsWithAFreshStripAndDrawing) {
     EXPECT_EQ(pictures_on(w).size(), 104u); // the old pictures went with the old drawing
 }
 
-TEST_F(FlayerPage, PickerOpenWhenTheConnectionEndsWritesNothing) {
+// The choice made after the link was lost stays in the tool's copy of the
+// layer (the user's edit is not thrown away) and nothing is sent.
+TEST_F(FlayerPage, PickerOpenWhenTheConnectionEndsKeepsTheChoiceAndSendsNothing) {
     Tmain_form& w = open_board();
-    for (bool connect_again : {false, true}) {
-        SCOPED_TRACE(connect_again ? "connected again before the choice" : "unplugged");
+    for (bool plugged_again : {false, true}) {
+        SCOPED_TRACE(plugged_again ? "plugged in again before the choice" : "unplugged");
         open_layer(w, 0);
         const unsigned a = key_id(col_a, home_row);
-        const bytes before = slot_bytes(w, 0, a);
+        kb_->clear_messages();
         picker_answer answer([&](Tfunc_sel& p) {
             kb_->unplug();
-            ASSERT_TRUE(wait_until([&] { return flayer_strip(w) == nullptr; }));
-            EXPECT_EQ(flayer_editor(w), nullptr);
-            if (connect_again) {
-                // A new drawing of the same layer is up when the choice is made.
-                plug_and_connect(w);
-                ASSERT_NE(flayer_editor(w), nullptr);
+            ASSERT_TRUE(wait_until([&] { return w.active_link() == nullptr; }));
+            // The page waits under its picker; it goes once the picker has
+            // returned.
+            EXPECT_NE(flayer_editor(w), nullptr);
+            EXPECT_TRUE(w.teardown_pending());
+            if (plugged_again) {
+                // No keyboard connects under the waiting page.
+                kb_->plug();
+                detect_and_probe();
+                EXPECT_TRUE(w.connect_device(0));
+                EXPECT_EQ(w.active_link(), nullptr);
             }
             click_in_picker(page_mouse, "btn_mouse_left")(p);
         });
         click_key(flayer_editor(w)->picture_at(col_a, home_row), Qt::LeftButton, true);
         ASSERT_TRUE(wait_until([&] { return answer.done(); }));
-        EXPECT_EQ(slot_bytes(w, 0, a), before);
-        if (!connect_again) {
-            EXPECT_EQ(w.active_link(), nullptr);
-            EXPECT_EQ(flayer_strip(w), nullptr);
-            EXPECT_EQ(flayer_editor(w), nullptr);
-            plug_and_connect(w);
-        }
+        ASSERT_TRUE(wait_until([&] { return flayer_strip(w) == nullptr; }));
+        EXPECT_EQ(slot_bytes(w, 0, a), (bytes{0x05, 0x04, 0, 0, 0x05, 0x04, 0, 0})); // the left mouse button
+        EXPECT_TRUE(kb_->messages_of(cmd::write_flayer).empty());
+        EXPECT_EQ(w.active_link(), nullptr);
+        EXPECT_EQ(flayer_editor(w), nullptr);
+        plug_and_connect(w);
     }
 }
 
@@ -1036,11 +1042,11 @@ TEST_F(FlayerPage, StripTornDownWhileATileClickShowsAMessage) {
         dialogs_.while_shown = [&] {
             dialogs_.while_shown = nullptr;
             kb_->unplug();
-            ASSERT_TRUE(wait_until([&] { return flayer_strip(w) == nullptr; }));
+            ASSERT_TRUE(wait_until([&] { return w.active_link() == nullptr; }));
+            EXPECT_NE(flayer_strip(w), nullptr); // it waits for the message to close
         };
         click_tile(flayer_strip(w)->tile(3), button);
-        QCoreApplication::processEvents();
-        EXPECT_EQ(flayer_strip(w), nullptr);
+        ASSERT_TRUE(wait_until([&] { return flayer_strip(w) == nullptr; }));
         EXPECT_EQ(dialogs_.messages.size(), 1);
         dialogs_.messages.clear();
         plug_and_connect(w);
@@ -1064,7 +1070,7 @@ TEST_F(FlayerPage, ClosingTheWindowClosesAnOpenPicker) {
     click_key(flayer_editor(w)->picture_at(col_a, home_row), Qt::LeftButton, true);
     ASSERT_TRUE(wait_until([&] { return answer.done(); }));
     EXPECT_EQ(slot_bytes(w, 0, a), before);
-    EXPECT_EQ(flayer_editor(w), nullptr);
+    EXPECT_TRUE(wait_until([&] { return flayer_editor(w) == nullptr; }));
 }
 
 // ---------------------------------------------------------------- hand-answered keyboard

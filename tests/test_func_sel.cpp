@@ -22,6 +22,8 @@
 #include <vector>
 
 #include "ui/dialogs.h"
+#include <QDialog>
+
 #include "functions/func_code.h"
 #include "functions/func_sel.h"
 #include "functions/func_sel_widgets.h"
@@ -43,6 +45,7 @@ public:
     QString open_file_name(const QString&, const QString&) override { return {}; }
     QString save_file_name(const QString&, const QString&, const QString&) override { return {}; }
     std::optional<QColor> pick_colour(const QColor&) override { return std::nullopt; }
+    int run_modal(QDialog& d) override { return d.exec(); }
 };
 
 std::string hex(const uint8_t* b) {

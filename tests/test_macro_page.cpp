@@ -374,7 +374,7 @@ TEST_F(MacroPage, TextPushingStepsOffAsksFirstAndCancelOrRefusalInsertsNothing) 
     EXPECT_TRUE(same_bytes(w.records().macros[0], group_bytes(want)));
 }
 
-TEST_F(MacroPage, PickerClosedWithoutAChoiceAndAPageGoneUnderItsDialogsWriteNothing) {
+TEST_F(MacroPage, PickerClosedWithoutAChoiceWritesNothingAndAChoiceAfterTheLinkWentSendsNothing) {
     Tmain_form& w = open_board();
     Tmacro_edit_frame& f = open_page(w, 2);
     const bytes start = group_bytes(keys_from_a(4));
@@ -386,8 +386,9 @@ TEST_F(MacroPage, PickerClosedWithoutAChoiceAndAPageGoneUnderItsDialogsWriteNoth
     }
     EXPECT_TRUE(same_bytes(w.records().macros[2], start));
 
-    // The connection ends while the picker is open; its choice then goes
-    // nowhere.
+    // The connection ends while the picker is open; its choice stays in the
+    // tool's copy of the group and nothing is sent.
+    kb_->clear_messages();
     {
         modal_answer<Tfunc_sel> answer([&](Tfunc_sel& p) {
             w.disconnect_device();
@@ -397,8 +398,11 @@ TEST_F(MacroPage, PickerClosedWithoutAChoiceAndAPageGoneUnderItsDialogsWriteNoth
         double_click_row(f, 1);
         ASSERT_TRUE(wait_until([&] { return answer.done(); }));
     }
-    EXPECT_EQ(page_of(w), nullptr);
-    EXPECT_TRUE(same_bytes(w.records().macros[2], start));
+    ASSERT_TRUE(wait_until([&] { return page_of(w) == nullptr; }));
+    bytes chosen = start;
+    std::copy_n(bytes{0x02, 0x2C, 0x00, 0x00}.begin(), 4, chosen.begin() + 4);
+    EXPECT_TRUE(same_bytes(w.records().macros[2], chosen));
+    EXPECT_TRUE(kb_->messages_of(cmd::write_macro).empty());
 }
 
 // ---------------------------------------------------------------- files

@@ -327,40 +327,40 @@ TEST_F(TlayerPage, DisabledOrMissingItemsRefuseEditsButCombinationKeysCanAlwaysB
     EXPECT_EQ(held[0], fk_key);
 }
 
-TEST_F(TlayerPage, PickerOpenWhenTheConnectionEndsWritesNothing) {
+// The choice made after the link was lost stays in the tool's copy of the
+// layer and nothing is sent.
+TEST_F(TlayerPage, PickerOpenWhenTheConnectionEndsKeepsTheChoiceAndSendsNothing) {
     Tmain_form& w = open_board();
-    for (bool connect_again : {false, true}) {
-        SCOPED_TRACE(connect_again ? "connected again before the choice" : "unplugged");
+    for (bool plugged_again : {false, true}) {
+        SCOPED_TRACE(plugged_again ? "plugged in again before the choice" : "unplugged");
         open_layer(w, 0);
         choose(w, page::fn, "Action1");
         QTest::mouseClick(control<toggle_switch>(w, "ToggleSwitch1"), Qt::LeftButton);
-        const auto before = w.records().tlayers[0];
+        auto chosen = w.records().tlayers[0];
+        chosen[2] = 0x02; // the Fn key's function: the Space key
+        chosen[3] = 0x2C;
+        kb_->clear_messages();
         picker_answer answer([&](Tfunc_sel& p) {
             kb_->unplug();
-            ASSERT_TRUE(wait_until([&] { return page_of(w) == nullptr; }));
-            if (connect_again) {
-                // A new editor of the same layer is up when the choice is made.
+            ASSERT_TRUE(wait_until([&] { return w.active_link() == nullptr; }));
+            // The page waits under its picker; no keyboard connects meanwhile.
+            EXPECT_NE(page_of(w), nullptr);
+            if (plugged_again) {
                 kb_->plug();
                 detect_and_probe();
-                ASSERT_FALSE(w.connect_device(0));
-                ASSERT_TRUE(wait_until([&] { return w.initial_read_finished() && !w.is_busy() && frame_of(w); }));
+                EXPECT_TRUE(w.connect_device(0));
             }
             click_in_picker(page_keys, "key_2c")(p);
         });
         QTest::mouseClick(control<click_panel>(w, "Panel1"), Qt::LeftButton);
         ASSERT_TRUE(wait_until([&] { return answer.done(); }));
-        // The layer is as the tool left it, or as the new connection read it.
-        if (connect_again)
-            EXPECT_TRUE(same_bytes(w.records().tlayers[0], kb_->record(cmd::read_tlayer, 0)));
-        else
-            EXPECT_EQ(w.records().tlayers[0], before);
-        if (!connect_again) {
-            EXPECT_EQ(page_of(w), nullptr);
-            kb_->plug();
-            detect_and_probe();
-            ASSERT_FALSE(w.connect_device(0));
-            ASSERT_TRUE(wait_until([&] { return w.initial_read_finished() && !w.is_busy() && frame_of(w); }));
-        }
+        ASSERT_TRUE(wait_until([&] { return page_of(w) == nullptr; }));
+        EXPECT_EQ(w.records().tlayers[0], chosen);
+        EXPECT_TRUE(kb_->messages_of(cmd::write_tlayer).empty());
+        kb_->plug();
+        detect_and_probe();
+        ASSERT_FALSE(w.connect_device(0));
+        ASSERT_TRUE(wait_until([&] { return w.initial_read_finished() && !w.is_busy() && frame_of(w); }));
     }
 }
 

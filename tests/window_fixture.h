@@ -3,6 +3,7 @@
 // to find and dialogs answered by the test.
 
 #include <QApplication>
+#include <QDialog>
 #include <QString>
 #include <QStringList>
 #include <algorithm>
@@ -33,17 +34,39 @@ public:
     std::function<void()> while_shown;
     void show_message(const QString& text) override {
         messages << text;
+        if (on_dialog) on_dialog();
         if (while_shown) while_shown();
     }
     QString last_caption; // of the last question
     bool ask_yes_no(const QString& caption, const QString& text) override {
         last_caption = caption;
         messages << text;
+        if (on_dialog) on_dialog();
         return answer_yes;
     }
-    QString open_file_name(const QString&, const QString&) override { return file_to_open; }
-    QString save_file_name(const QString&, const QString&, const QString&) override { return file_to_save; }
-    std::optional<QColor> pick_colour(const QColor& c) override { return c; }
+    QString open_file_name(const QString&, const QString&) override {
+        if (on_dialog) on_dialog();
+        return file_to_open;
+    }
+    QString save_file_name(const QString&, const QString&, const QString&) override {
+        if (on_dialog) on_dialog();
+        return file_to_save;
+    }
+    std::optional<QColor> colour_to_pick; // unset: the colour the dialog opened with
+    std::optional<QColor> pick_colour(const QColor& c) override {
+        if (on_dialog) on_dialog();
+        return colour_to_pick ? colour_to_pick : c;
+    }
+    // Answers a dialog of the tool's own instead of running it (unset: it
+    // runs, and the test answers it as a user would).
+    std::function<int(QDialog&)> answer_modal;
+    int run_modal(QDialog& d) override {
+        if (on_dialog) on_dialog();
+        return answer_modal ? answer_modal(d) : d.exec();
+    }
+    // Runs as any dialog opens, before it is answered (messages and
+    // questions included), as the window's events go on under it.
+    std::function<void()> on_dialog;
 };
 
 // A keyboard the test answers by hand: it tells its name (command 1) and

@@ -580,7 +580,7 @@ void device_settings_page::mac_double_click(unsigned k) {
     {
         Tdev_cfg_modify_mac_addr dialog(host(), k, copy[ble::off_bound] != 0, copy, changed, host().dialog_parent());
         open_dialog_ = &dialog;
-        result = dialog.exec();
+        result = host().dialogs().run_modal(dialog);
     }
     if (!*alive) return;
     if (result == QDialog::Accepted) {

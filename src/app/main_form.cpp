@@ -107,7 +107,14 @@ Tmain_form::Tmain_form(options opts, QWidget* parent)
     if (!opts_.bus) opts_.bus = std::make_shared<device_bus>();
     sink_ = std::make_unique<qt_link_sink>(this);
     own_dialogs_ = std::make_unique<qt_dialog_service>(this);
-    dialogs_ = opts_.dialogs ? opts_.dialogs : own_dialogs_.get();
+    counted_dialogs_ =
+        std::make_unique<counted_dialog_service>(opts_.dialogs ? opts_.dialogs : own_dialogs_.get());
+    dialogs_ = counted_dialogs_.get();
+    // Pages torn down under a dialog go once it has returned and the code
+    // that opened it has finished: from the main event loop.
+    dialogs_->on_all_closed = [this] {
+        if (teardown_pending_) timer_teardown_->start(0);
+    };
 
     QApplication::setApplicationName(QString::fromUtf8(app_title));
     setWindowTitle(QString::fromUtf8(app_title) + QStringLiteral("--->([!Disconnected])"));
@@ -122,6 +129,9 @@ Tmain_form::Tmain_form(options opts, QWidget* parent)
     timer_skin_change_re_conn_device_->setInterval(skin_reconnect_ms);
     connect(timer_skin_change_re_conn_device_, &QTimer::timeout, this,
             &Tmain_form::timer_skin_change_re_conn_deviceTimer);
+    timer_teardown_ = new QTimer(this);
+    timer_teardown_->setSingleShot(true);
+    connect(timer_teardown_, &QTimer::timeout, this, &Tmain_form::teardown_when_dialogs_closed);
     timer_probe_timeout_ = new QTimer(this);
     timer_probe_timeout_->setSingleShot(true);
     connect(timer_probe_timeout_, &QTimer::timeout, this, &Tmain_form::on_probe_timeout);
@@ -147,7 +157,12 @@ Tmain_form::Tmain_form(options opts, QWidget* parent)
     FormCreate();
 }
 
-Tmain_form::~Tmain_form() { FormClose(); }
+Tmain_form::~Tmain_form() {
+    FormClose();
+    // Nothing of a page runs any more: pages still waiting for a dialog go
+    // now, before the window's members they use.
+    destroy_pages();
+}
 
 // ---------------------------------------------------------------- building
 
@@ -686,7 +701,7 @@ void Tmain_form::timer_skin_change_re_conn_deviceTimer() {
     reconnect_pending_ = false;
 }
 
-void Tmain_form::set_dialog_service(dialog_service* d) { dialogs_ = d ? d : own_dialogs_.get(); }
+void Tmain_form::set_dialog_service(dialog_service* d) { dialogs_->set_target(d ? d : own_dialogs_.get()); }
 
 QLabel* Tmain_form::battery_image() const { return batt_ ? batt_->picture() : nullptr; }
 

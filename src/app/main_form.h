@@ -131,7 +131,12 @@ public:
     void reset_sent_count() override;
     void draw_entry(uint32_t index, bool connected);
     void draw_list();
+    // Destroys the pages of the connection that ended; while a dialog is
+    // open (its opener's code is still on the stack) it only marks them to
+    // go once the outermost dialog has returned to the main event loop.
     void teardown_pages();
+    // Pages of a lost connection wait for a dialog to close.
+    bool teardown_pending() const { return teardown_pending_; }
     void BitBtn1Click();
     // The double click on the picture of entry index.
     void device_picture_double_click(uint32_t index);
@@ -172,6 +177,8 @@ public:
     bool in_tray() const override { return in_tray_; }
     std::string exe_dir() const override { return opts_.exe_dir; }
     bool minimise_on_close() const { return minimise_on_close_; }
+    // Every dialog goes through one counting service: the pages are never
+    // torn down while one is open.
     dialog_service& dialogs() override { return *dialogs_; }
     QWidget* dialog_parent() override { return this; }
     void set_dialog_service(dialog_service* d);
@@ -265,13 +272,18 @@ private:
     void probe_next(bool restart);
     void set_title(uint32_t index, bool connected);
     void start_detection(int interval_ms);
+    // Whether page code may be on the stack under a dialog or popup.
+    bool dialog_open() const;
+    void destroy_pages();
+    void teardown_when_dialogs_closed();
 
     options opts_;
     app_settings settings_;
     std::unique_ptr<key_code_convert> key_code_convert_;
     std::unique_ptr<qt_link_sink> sink_;
     std::unique_ptr<qt_dialog_service> own_dialogs_;
-    dialog_service* dialogs_ = nullptr;
+    std::unique_ptr<counted_dialog_service> counted_dialogs_;
+    counted_dialog_service* dialogs_ = nullptr;
     dpi_info dpi_;
 
     bool in_tray_ = false;
@@ -283,6 +295,7 @@ private:
     bool closed_ = false;
     bool quitting_ = false;
     bool reconnect_pending_ = false;
+    bool teardown_pending_ = false;
     uint32_t reconnect_index_ = 0;
 
     std::unique_ptr<hid_detect_dev> detector_;
@@ -328,6 +341,8 @@ private:
     QTimer* timer_detect_hid_device_ = nullptr;
     QTimer* timer_skin_change_re_conn_device_ = nullptr;
     QTimer* timer_probe_timeout_ = nullptr;
+    // Retries a teardown that waits for a dialog or popup to close.
+    QTimer* timer_teardown_ = nullptr;
     // The pages of the connected keyboard, by card.
     std::array<std::unique_ptr<keyboard_page>, card_count> pages_;
     // Tray.

@@ -3,6 +3,7 @@
 // button and what happens when a link is lost.
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QProgressBar>
 #include <QStackedWidget>
@@ -35,6 +36,9 @@ void Tmain_form::timer_detect_hid_deviceTimer() {
     // Searching rebuilds the device table, whose indices the connection
     // and the list rely on: only while nothing is connected.
     if (active_link_) return;
+    // A keyboard found now could connect under the pages of the last one,
+    // still waiting for a dialog to close: search once they have gone.
+    if (teardown_pending_) return;
     if (!detector_)
         detector_ = std::make_unique<hid_detect_dev>(*opts_.bus);
     else
@@ -103,7 +107,8 @@ void Tmain_form::stop_probing_and_search_again() {
 }
 
 bool Tmain_form::connect_device(uint32_t index) {
-    if (!detector_ || index >= detector_->count() || detector_->kind_of(index) == kind_none || active_link_)
+    if (!detector_ || index >= detector_->count() || detector_->kind_of(index) == kind_none || active_link_ ||
+        teardown_pending_)
         return true;
     timer_detect_hid_device_->stop();
     current_index_ = index;
@@ -191,10 +196,43 @@ void Tmain_form::BitBtn1Click() {
     start_detection(timing::redetect_interval_ms);
 }
 
-// The pages that hold data of the connected keyboard go with it.
+// The pages that hold data of the connected keyboard go with it, but never
+// under their own code: a link lost while a dialog is open is handled in
+// that dialog's event loop, and the code that opened the dialog goes on
+// when it returns. Meanwhile the pages see the link gone through the window
+// (sends are refused, the link kind is none), and no keyboard connects, so
+// nothing of the next connection reaches them.
 void Tmain_form::teardown_pages() {
+    if (dialog_open()) {
+        teardown_pending_ = true;
+        return;
+    }
+    destroy_pages();
+}
+
+bool Tmain_form::dialog_open() const {
+    return dialogs_->open_count() > 0 || QApplication::activeModalWidget() || QApplication::activePopupWidget();
+}
+
+void Tmain_form::destroy_pages() {
+    teardown_pending_ = false;
+    timer_teardown_->stop();
     // Later pages may hold pointers into earlier ones' widgets: last first.
     for (auto it = pages_.rbegin(); it != pages_.rend(); ++it) it->reset();
+}
+
+void Tmain_form::teardown_when_dialogs_closed() {
+    if (!teardown_pending_) return;
+    // A modal widget or popup that did not go through the dialog service
+    // (or a dialog opened right after the last one closed) keeps the pages
+    // a little longer.
+    if (dialog_open()) {
+        timer_teardown_->start(20);
+        return;
+    }
+    destroy_pages();
+    // Detection held back while the pages waited.
+    if (!active_link_ && !closing_ && !reconnect_pending_) start_detection(timing::redetect_interval_ms);
 }
 
 void Tmain_form::set_title(uint32_t index, bool connected) {

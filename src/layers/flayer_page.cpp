@@ -185,7 +185,7 @@ void flayer_page::open_flayer_picker(unsigned layer, unsigned key_id, bool press
         p.dialogs = &host().dialogs();
         Tfunc_sel picker(p, host().dialog_parent());
         open_picker_ = &picker;
-        picker.exec();
+        host().dialogs().run_modal(picker);
     }
     if (!*alive || !fl_edit_ || generation != editor_generation_) return;
     std::memcpy(target, code.data(), code.size());

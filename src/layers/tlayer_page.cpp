@@ -174,7 +174,7 @@ void tlayer_page::open_tlayer_picker(unsigned layer, tlayer::page p, unsigned it
         fp.dialogs = &host().dialogs();
         Tfunc_sel picker(fp, host().dialog_parent());
         open_picker_ = &picker;
-        picker.exec();
+        host().dialogs().run_modal(picker);
     }
     if (!*alive || !tl_edit_ || generation != editor_generation_ || layer != cur_tlayer_) return;
     tl_edit_->code_chosen(p, item, which, code.data());

@@ -1,3 +1,4 @@
+#include "ui/dialogs.h"
 #include "lighting/indicator_action_page.h"
 
 #include <QLabel>
@@ -186,7 +187,7 @@ void Tindicator_action_edit_frame::open_picker(unsigned i, int which) {
         p.dialogs = &host().dialogs();
         Tfunc_sel picker(p, host().dialog_parent());
         open_picker_ = &picker;
-        picker.exec();
+        host().dialogs().run_modal(picker);
     }
     if (!*alive) return;
     std::memcpy(slot, code.data(), code.size());

@@ -310,7 +310,7 @@ void Tbkl_indicator_edit_frame::open_ambient_picker() {
                                 [&h](uint32_t id, const char* def) { return h.lng(id, def); }, host().dialog_parent());
         dialog.move(QCursor::pos());
         open_dialog_ = &dialog;
-        dialog.exec();
+        host().dialogs().run_modal(dialog);
     }
     if (!*alive) return;
     show_light_text();

@@ -303,7 +303,7 @@ void macro_page::open_text_dialog(unsigned g, int row) {
         Tmacro_str_edit dlg(result, size_t(row), host().texts(), host().dialogs(), host().scale(),
                             host().dialog_parent());
         open_dialog_ = &dlg;
-        dlg.exec();
+        host().dialogs().run_modal(dlg);
     }
     if (!*alive || result.count == 0 || !may_insert(size_t(row), result.count)) return;
     macro_text::insert(group(), size_t(row), result);
@@ -329,7 +329,7 @@ void macro_page::open_step_picker(unsigned g, int row) {
         p.dialogs = &host().dialogs();
         Tfunc_sel picker(p, host().dialog_parent());
         open_dialog_ = &picker;
-        chosen = picker.exec() == QDialog::Accepted;
+        chosen = host().dialogs().run_modal(picker) == QDialog::Accepted;
     }
     if (!*alive || !chosen) return;
     std::memcpy(macro::step_bytes(rec.macros[g], size_t(row)), code.data(), code.size());

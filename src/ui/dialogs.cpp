@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QColorDialog>
+#include <QDialog>
 #include <QFileDialog>
 #include <QMessageBox>
 
@@ -34,6 +35,47 @@ std::optional<QColor> qt_dialog_service::pick_colour(const QColor& initial) {
     const QColor c = QColorDialog::getColor(initial, parent_);
     if (!c.isValid()) return std::nullopt;
     return c;
+}
+
+int qt_dialog_service::run_modal(QDialog& dialog) { return dialog.exec(); }
+
+int silent_dialog_service::run_modal(QDialog&) { return QDialog::Rejected; }
+
+template <class F>
+auto counted_dialog_service::counted(F&& f) -> decltype(f()) {
+    struct scope {
+        counted_dialog_service& s;
+        explicit scope(counted_dialog_service& owner) : s(owner) { ++s.open_; }
+        ~scope() {
+            if (--s.open_ == 0 && s.on_all_closed) s.on_all_closed();
+        }
+    } open_now(*this);
+    return f();
+}
+
+void counted_dialog_service::show_message(const QString& text) {
+    counted([&] { target_->show_message(text); });
+}
+
+bool counted_dialog_service::ask_yes_no(const QString& caption, const QString& text) {
+    return counted([&] { return target_->ask_yes_no(caption, text); });
+}
+
+QString counted_dialog_service::open_file_name(const QString& caption, const QString& filter) {
+    return counted([&] { return target_->open_file_name(caption, filter); });
+}
+
+QString counted_dialog_service::save_file_name(const QString& caption, const QString& filter,
+                                               const QString& default_suffix) {
+    return counted([&] { return target_->save_file_name(caption, filter, default_suffix); });
+}
+
+std::optional<QColor> counted_dialog_service::pick_colour(const QColor& initial) {
+    return counted([&] { return target_->pick_colour(initial); });
+}
+
+int counted_dialog_service::run_modal(QDialog& dialog) {
+    return counted([&] { return target_->run_modal(dialog); });
 }
 
 } // namespace qvk
