@@ -179,6 +179,70 @@ TEST_F(BacklightPage, ChangesMadeWhileBusyLeaveWithTheirNewestValueOnceFree) {
     EXPECT_EQ(page->waiting_sends(), 0u);
 }
 
+// Changes held back behind a send in flight leave in the order the user
+// made them: effect 4's speed reaches the keyboard while effect 4 runs, so
+// the keyboard stores it where the tool did.
+TEST_F(BacklightPage, ChangesHeldBackLeaveInTheUsersOrder) {
+    Tmain_form& w = open_board();
+    Tled_bkl_edit_frame* page = open_page(w);
+    ASSERT_NE(page, nullptr);
+    // A slow keyboard: each report takes its time, so the sends below are
+    // made while the first one is still going out.
+    kb_->set_report_interval(std::chrono::milliseconds(20));
+    const int travel = page->speed_bar()->width() - 4;
+    drag(page->brightness_bar(1), {2 + travel / 4});
+    click_cell(page->effect_strip(), 4);
+    drag(page->speed_bar(), {2 + travel / 2});
+    click_cell(page->effect_strip(), 5);
+    EXPECT_EQ(page->waiting_sends(), 3u);
+    ASSERT_TRUE(wait_until([&] { return page->waiting_sends() == 0 && !w.is_busy(); }));
+    EXPECT_EQ(short_commands(kb_->messages()), (std::vector<taken>{{cmd::bkl_red, unsigned(travel / 4 * 100 / travel), 0},
+                                                                    {cmd::bkl_effect, 4, 0},
+                                                                    {cmd::bkl_speed, 0, uint16_t(10 + 95)},
+                                                                    {cmd::bkl_effect, 5, 0}}));
+    const auto speed_of = [](const auto& rec, unsigned effect) {
+        return packet::read_u16(&rec[led::off_effects + led::effect_size * effect + led::eff_off_speed]);
+    };
+    EXPECT_EQ(speed_of(w.records().lighting, 4), 105);
+    EXPECT_EQ(speed_of(w.records().lighting, 5), 50);
+    EXPECT_TRUE(same_bytes(w.records().lighting, kb_->record(cmd::read_lighting)));
+}
+
+// A press on the speed bar's frame sets no new speed: its release sends the
+// effect's speed as stored, all 16 bits, and so does a press that sets one
+// above 255.
+TEST_F(BacklightPage, SpeedBarSendsTheWholeStoredSpeedWherePressed) {
+    Tmain_form& w = open_board(lighting_with([](bytes& r) {
+        r[led::off_effect] = 4;
+        uint8_t* e = &r[led::off_effects + led::effect_size * 4];
+        packet::write_u16(e + led::eff_off_speed, 300);
+        packet::write_u16(e + led::eff_off_speed_max, 400);
+    }));
+    Tled_bkl_edit_frame* page = open_page(w);
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(page->speed_bar()->text().endsWith(QStringLiteral("=44")));
+    const int width = page->speed_bar()->width();
+    const struct {
+        const char* where;
+        int x;
+        uint16_t sent;
+    } rows[] = {
+        {"left frame, outer pixel", 0, 300},
+        {"left frame, inner pixel", 1, 300},
+        {"right frame", width - 1, 300},
+        {"right end of the bar", width - 2, 400},
+        {"left frame after that", 1, 400},
+    };
+    for (const auto& t : rows) {
+        SCOPED_TRACE(t.where);
+        kb_->clear_messages();
+        drag(page->speed_bar(), {t.x});
+        ASSERT_TRUE(wait_messages(w, 1));
+        EXPECT_EQ(short_commands(kb_->messages()), (std::vector<taken>{{cmd::bkl_speed, 0, t.sent}}));
+        EXPECT_TRUE(same_bytes(w.records().lighting, kb_->record(cmd::read_lighting)));
+    }
+}
+
 TEST_F(BacklightPage, StoredValuesOutsideTheirRangeAreDrawnAndStoredAsTheDefaultsWithoutACommand) {
     Tmain_form& w = open_board(lighting_with([](bytes& r) {
         r[led::off_red] = 150;

@@ -140,11 +140,23 @@ TEST(PositionSelection, PlainClickLeavesOneCtrlClickFlipsOnlyItsOwn) {
     s.select_only(0, 0); // a plain click leaves exactly one
     EXPECT_EQ(s.count(), 1u);
     EXPECT_TRUE(s.selected(0, 0));
-    s.invert();
+    s.invert(columns, rows);
     EXPECT_EQ(s.count(), positions - 1);
     EXPECT_FALSE(s.selected(0, 0));
-    s.select_all();
+    s.select_all(columns, rows);
     EXPECT_EQ(s.count(), positions);
+    // Select all and invert keep to the part of the matrix a layout uses
+    // (21 x 6 here); what lay outside it ends unselected.
+    s.select_all(21, 6);
+    EXPECT_EQ(s.count(), 21u * 6u);
+    EXPECT_FALSE(s.selected(21, 0));
+    EXPECT_FALSE(s.selected(0, 6));
+    s.select_only(25, 7);
+    s.toggle(3, 2);
+    s.invert(21, 6);
+    EXPECT_EQ(s.count(), 21u * 6u - 1);
+    EXPECT_FALSE(s.selected(25, 7));
+    EXPECT_FALSE(s.selected(3, 2));
     // Positions outside the matrix are never selected.
     s.toggle(26, 0);
     s.select_only(0, 8);

@@ -251,12 +251,32 @@ TEST_F(CustomBacklightPage, EdgeCases) {
              EXPECT_EQ(frame_of(p->key_at(col_a, home_row)), 0x267397u);
              EXPECT_EQ(frame_of(p->key_at(col_f, home_row)), 0xFF0000u);
          }},
-        {"select all and invert reach every position of the matrix",
+        {"select all and invert reach the positions of the layout only, and so does a swatch",
          [](CustomBacklightPage& t, Tmain_form& w, Tled_custom_editer_frame* p) {
+             const unsigned layout_positions = sim::board_columns * sim::board_rows;
+             const effect_picture before = p->pictures().picture(3);
              t.control(w, "Button5")->click();
-             EXPECT_EQ(p->selection().count(), custom_bkl::positions);
+             EXPECT_EQ(p->selection().count(), layout_positions);
+             colour_swatch* sw = p->palette()->swatch(1);
+             sw->set_colour(0x102030);
+             QTest::mouseClick(sw, Qt::LeftButton);
+             t.control(w, "Button1")->click();
+             ASSERT_TRUE(wait_until([&] { return !t.kb_->messages_of(cmd::write_custom_data).empty() && !w.is_busy(); }));
+             effect_picture saved;
+             saved.decode(t.kb_->record(cmd::read_custom_picture, 3).data());
+             for (unsigned c = 0; c < custom_bkl::columns; ++c)
+                 for (unsigned r = 0; r < custom_bkl::rows; ++r) {
+                     const bool inside = c < sim::board_columns && r < sim::board_rows;
+                     SCOPED_TRACE(::testing::Message() << "column " << c << " row " << r);
+                     EXPECT_EQ(p->selection().selected(c, r), inside);
+                     EXPECT_EQ(saved.at(c, r), inside ? 0x102030u : before.at(c, r));
+                 }
              t.control(w, "Button6")->click();
              EXPECT_EQ(p->selection().count(), 0u);
+             QTest::mouseClick(p->key_at(col_a, home_row), Qt::LeftButton);
+             t.control(w, "Button6")->click();
+             EXPECT_EQ(p->selection().count(), layout_positions - 1);
+             EXPECT_FALSE(p->selection().selected(col_a, home_row));
          }},
         {"random fill and swatches never give a channel of 255",
          [](CustomBacklightPage& t, Tmain_form& w, Tled_custom_editer_frame* p) {

@@ -10,6 +10,7 @@
 #include <QRadioButton>
 #include <QTimer>
 
+#include "layers/flayer_record.h"
 #include "layers/kb_layout.h"
 #include "lighting/indicator_page.h"
 #include "lighting/colour.h"
@@ -156,6 +157,37 @@ TEST_F(IndicatorLights, EveryControlChangesItsBitsAndSaveSendsTheThreeIndicators
     EXPECT_EQ(bytes(m[0].data.begin(), m[0].data.begin() + 24),
               bytes(rec.begin() + led::off_indicators, rec.begin() + led::off_indicators + 24));
     EXPECT_TRUE(same_bytes(rec, kb_->record(cmd::read_lighting)));
+}
+
+// The drawing shows the function layer being edited: after function layer
+// 2 was opened, and after the keyboard reported a default layer the tool
+// never read.
+TEST_F(IndicatorLights, KeysShowTheFunctionLayerBeingEdited) {
+    Tmain_form& w = open_board(lighting(), layout());
+    // In layer 2 the A key does what S does in layer 0.
+    const unsigned row = 3, col_a = 1, col_s = 2;
+    bytes layer2 = sim::default_flayer(0);
+    std::copy_n(layer2.begin() + sim::board_key_id(col_s, row) * flayer::slot_size, flayer::slot_size,
+                layer2.begin() + sim::board_key_id(col_a, row) * flayer::slot_size);
+    ASSERT_TRUE(kb_->set_record(cmd::read_flayer, 2, layer2));
+    Tbkl_indicator_edit_frame* page = open_page(w);
+    ASSERT_NE(page, nullptr);
+    ASSERT_NE(page->key_at(col_a, row), nullptr);
+    const QImage a_in_layer0 = page->key_at(col_a, row)->image();
+
+    w.action(QStringLiteral("fl_2"))->trigger();
+    ASSERT_TRUE(wait_until([&] { return w.records().flayer_loaded[2] && !w.is_busy(); }));
+    ASSERT_EQ(open_page(w), page);
+    ASSERT_NE(page->key_at(col_a, row), nullptr);
+    const QImage a_in_layer2 = page->key_at(col_a, row)->image();
+    EXPECT_NE(a_in_layer2, a_in_layer0);
+
+    kb_->notify_layer_state(bytes{5, 1, 0, 0, 0, 0, 0, 0, 0, 0});
+    ASSERT_TRUE(wait_until([&] { return w.records().layer_state[0] == 5; }));
+    ASSERT_EQ(open_page(w), page);
+    const key_picture* a = page->key_at(col_a, row);
+    ASSERT_TRUE(a && !a->isHidden());
+    EXPECT_EQ(a->image(), a_in_layer2);
 }
 
 TEST_F(IndicatorLights, WithoutALayoutNoKeysAreDrawnButAnAmbientLightCanBePicked) {

@@ -11,7 +11,7 @@
 #include "layers/kb_layout.h"
 #include "lighting/backlight_values.h"
 #include "lighting/colour.h"
-#include "lighting/latest_values.h"
+#include "lighting/held_sends.h"
 #include "lighting/led_state.h"
 #include "lighting/user_led.h"
 #include "link/command_catalogue.h"
@@ -285,8 +285,8 @@ TEST(BacklightValues, CentreOffsetsShowTheirListPosition) {
     EXPECT_EQ(backlight::centre_position(-7), 0);
 }
 
-TEST(LatestValues, OneValuePerTypeTheNewestInTheFirstPlace) {
-    latest_values w;
+TEST(HeldSends, OneValuePerTypeTheNewestInTheFirstPlace) {
+    backlight::held_sends w;
     w.put(1, 10);
     w.put(2, 20);
     w.put(1, 11);
@@ -296,6 +296,52 @@ TEST(LatestValues, OneValuePerTypeTheNewestInTheFirstPlace) {
     while (auto v = w.take()) out.push_back(*v);
     EXPECT_EQ(out, (std::vector<std::pair<int, uint32_t>>{{1, 11}, {2, 21}, {5, 300}}));
     EXPECT_TRUE(w.empty());
+}
+
+// The keyboard applies a speed, a parameter or a centre correction to the
+// effect running when it arrives: what leaves must keep each of them on
+// the effect the user set it for.
+TEST(HeldSends, ValuesOfAnEffectNeverPassAnEffectChange) {
+    using namespace backlight;
+    using sends = std::vector<held_sends::entry>;
+    struct row {
+        const char* what;
+        sends done, sent;
+    };
+    const row rows[] = {
+        {"effect 4, its speed, effect 5",
+         {{type_effect, 4}, {type_speed, 105}, {type_effect, 5}},
+         {{type_effect, 4}, {type_speed, 105}, {type_effect, 5}}},
+        {"a speed set twice for one effect leaves once, the newest",
+         {{type_effect, 4}, {type_speed, 105}, {type_speed, 150}, {type_effect, 5}},
+         {{type_effect, 4}, {type_speed, 150}, {type_effect, 5}}},
+        {"speeds of two effects stay apart",
+         {{type_speed, 105}, {type_effect, 5}, {type_speed, 60}},
+         {{type_speed, 105}, {type_effect, 5}, {type_speed, 60}}},
+        {"back to the first effect after setting the second one's speed",
+         {{type_effect, 5}, {type_speed, 60}, {type_effect, 4}},
+         {{type_effect, 5}, {type_speed, 60}, {type_effect, 4}}},
+        {"effects chosen with nothing of theirs between leave once",
+         {{type_effect, 4}, {type_red, 30}, {type_effect, 5}, {type_parameter, 2}},
+         {{type_effect, 5}, {type_red, 30}, {type_parameter, 2}}},
+        {"the parameter and the correction stay behind a later effect's change too",
+         {{type_parameter, 3}, {type_centre_x, 0}, {type_effect, 6}, {type_parameter, 7}, {type_centre_x, 2}},
+         {{type_parameter, 3}, {type_centre_x, 0}, {type_effect, 6}, {type_parameter, 7}, {type_centre_x, 2}}},
+        {"brightness coalesces across an effect change",
+         {{type_driver_current, 10}, {type_effect, 5}, {type_driver_current, 200}},
+         {{type_driver_current, 200}, {type_effect, 5}}},
+        {"nothing passes the master switch",
+         {{type_red, 10}, {type_master, 0}, {type_red, 20}, {type_master, 1}},
+         {{type_red, 10}, {type_master, 0}, {type_red, 20}, {type_master, 1}}},
+    };
+    for (const row& t : rows) {
+        SCOPED_TRACE(t.what);
+        held_sends w;
+        for (const auto& [type, value] : t.done) w.put(type, value);
+        sends out;
+        while (auto v = w.take()) out.push_back(*v);
+        EXPECT_EQ(out, t.sent);
+    }
 }
 
 } // namespace

@@ -334,8 +334,8 @@ TEST_F(MacroPage, TextPushingStepsOffAsksFirstAndCancelOrRefusalInsertsNothing) 
         ASSERT_TRUE(wait_until([&] { return answer.done(); }));
     }
     ASSERT_EQ(dialogs_.messages.size(), 2);
-    EXPECT_TRUE(dialogs_.messages[0].startsWith(QString::fromUtf8("输入的字符含有无法转换的字符")));
-    EXPECT_EQ(dialogs_.messages[1], QString::fromUtf8("输入字符过多，请保证输入字符数量在限定的范围内。"));
+    EXPECT_TRUE(dialogs_.messages[0].startsWith(QString::fromUtf8("输入的文本含有无法转换的字符")));
+    EXPECT_EQ(dialogs_.messages[1], QString::fromUtf8("文本所需的步数过多，请保证步数在限定的范围内。"));
     EXPECT_TRUE(same_bytes(w.records().macros[0], full));
 
     // Twelve steps fit exactly but push twelve steps off: asked, answered no.
@@ -372,6 +372,32 @@ TEST_F(MacroPage, TextPushingStepsOffAsksFirstAndCancelOrRefusalInsertsNothing) 
     }
     EXPECT_TRUE(dialogs_.messages.isEmpty());
     EXPECT_TRUE(same_bytes(w.records().macros[0], group_bytes(want)));
+}
+
+// The dialog counts key steps, and its texts say so: "Hello World" takes
+// fifteen steps (two Shift runs), three more than fit at step 500.
+TEST_F(MacroPage, TextDialogSpeaksOfTheStepsItCounts) {
+    Tmain_form& w = open_board();
+    Tmacro_edit_frame& f = open_page(w, 0);
+    select_rows(f, {500});
+    QString note, counter;
+    {
+        modal_answer<Tmacro_str_edit> answer([&](Tmacro_str_edit& d) {
+            note = d.note_label()->text();
+            d.editer()->setPlainText(QStringLiteral("Hello World"));
+            counter = d.counter_label()->text();
+            QTest::mouseClick(d.ok_button(), Qt::LeftButton);
+            EXPECT_TRUE(d.isVisible());
+            d.reject();
+        });
+        f.insert_text_action()->trigger();
+        ASSERT_TRUE(wait_until([&] { return answer.done(); }));
+    }
+    EXPECT_EQ(note, QString::fromUtf8("注意：只能转换美式键盘可以输入的字符（字母、数字、标点符号、空格、Tab和换行），"
+                                      "其他字符无法转换。"));
+    EXPECT_EQ(counter, QString::fromUtf8("此处最多可插入12步，包括回车。当前文本需要15步（每段连续的大写字母或需按Shift的"
+                                         "符号另加两步用于Shift），还可以再插入-3步。"));
+    EXPECT_EQ(dialogs_.messages, QStringList{QString::fromUtf8("文本所需的步数过多，请保证步数在限定的范围内。")});
 }
 
 TEST_F(MacroPage, PickerClosedWithoutAChoiceWritesNothingAndAChoiceAfterTheLinkWentSendsNothing) {
@@ -473,10 +499,10 @@ TEST_F(MacroPage, EveryTextOfThePageHasItsIdAndBuiltInDefault) {
         {1602, "无法识别的硬件配置文件！"},
         {1612, "警告"},
         {1613, "插入后，本组末尾的%u个非空步将被挤出本组并丢失。确定要插入吗？"},
-        {1653, "注意：只能输入a-z,A-Z,0-9的字符，输入其他的字符将无法转换。"},
-        {1652, "最多可输入%u个字符，包括回车。当前已输入%u个字符，还可以再输入%d个。"},
-        {1650, "输入的字符含有无法转换的字符，请清理后再继续。字符仅允许a-z,A-Z,0-9，不可包含其他字符。"},
-        {1651, "输入字符过多，请保证输入字符数量在限定的范围内。"},
+        {1653, "注意：只能转换美式键盘可以输入的字符（字母、数字、标点符号、空格、Tab和换行），其他字符无法转换。"},
+        {1652, "此处最多可插入%u步，包括回车。当前文本需要%u步（每段连续的大写字母或需按Shift的符号另加两步用于Shift），还可以再插入%d步。"},
+        {1650, "输入的文本含有无法转换的字符，请清理后再继续。只能转换美式键盘可以输入的字符（字母、数字、标点符号、空格、Tab和换行）。"},
+        {1651, "文本所需的步数过多，请保证步数在限定的范围内。"},
     };
     folder_.write("Language/A.ini", "[Language]\r\n");
     folder_.write("Language/B.ini", marking_language(page_texts));

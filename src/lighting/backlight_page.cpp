@@ -93,10 +93,12 @@ Tled_bkl_edit_frame::Tled_bkl_edit_frame(page_host& host, QWidget* canvas) : key
         b->on_drag = [this, speed](int x) { adjustable_drag(speed, x); };
         b->on_release = [this, speed](Qt::MouseButton button, int) {
             if (button != Qt::LeftButton || !led::master_on(led())) return;
+            // The value the record holds, whether or not the press was on
+            // a position that sets one (the frame does not).
             if (speed)
-                send(backlight::type_speed, speed_to_send_);
+                send(backlight::type_speed, led::stored_speed(led()));
             else
-                send(backlight::type_parameter, param_.value);
+                send(backlight::type_parameter, led::current_parameter(led()).value);
         };
     }
     centre_x_box_ = new QComboBox(canvas_);
@@ -183,8 +185,8 @@ bool Tled_bkl_edit_frame::bars_accept() const {
     return led::master_on(s) && layout::present(layout()) && layout::key_lights_present(layout());
 }
 
-// A change made while an earlier send is still going out waits for it
-// (only its newest value) instead of being refused as busy.
+// A change made while an earlier send is still going out waits for it,
+// behind the changes made before it, instead of being refused as busy.
 void Tled_bkl_edit_frame::send(int type, uint32_t value) {
     waiting_.put(type, value);
     send_waiting();
@@ -344,7 +346,6 @@ void Tled_bkl_edit_frame::refresh_effect() {
     const uint8_t* s = led();
     speed_ = led::current_speed(s);
     param_ = led::current_parameter(s);
-    speed_to_send_ = speed_.value;
     const bool centre = led::current_has_centre(s);
     show_correction(centre);
     if (centre) {
@@ -394,9 +395,6 @@ void Tled_bkl_edit_frame::adjustable_set(bool speed, int x, bool pressing) {
     if (speed) {
         led::set_current_speed(s, *v);
         a.value = uint8_t(*v);
-        // A built-in effect's speed is 16 bits wide in the record and on
-        // the wire; a custom effect's is one byte.
-        speed_to_send_ = s[led::off_effect] < led::builtin_count(s) ? *v : uint16_t(uint8_t(*v));
     } else {
         led::set_current_parameter(s, uint8_t(*v));
         a.value = uint8_t(*v);

@@ -11,7 +11,7 @@
 #include <array>
 #include <memory>
 
-#include "lighting/latest_values.h"
+#include "lighting/held_sends.h"
 #include "lighting/led_state.h"
 #include "ui/keyboard_page.h"
 
@@ -86,14 +86,13 @@ private:
     std::array<QLabel*, 9> labels_{}; // Label1 .. Label9
 
     // The current effect's speed and parameter as shown: a built-in
-    // effect's speed copy is its low byte.
+    // effect's speed copy is its low byte. What a release sends is read
+    // from the record, where a press or a drag stored it.
     led::adjustable speed_, param_;
-    // The speed that leaves with the next release (all 16 bits of a built-in
-    // effect's speed).
-    uint16_t speed_to_send_ = 0;
     bool initialised_ = false;
-    // Changes made while the link was busy, sent as soon as it is free.
-    latest_values waiting_;
+    // Changes made while the link was busy, sent in the user's order as
+    // soon as it is free.
+    backlight::held_sends waiting_;
     QTimer* send_timer_ = nullptr;
     // False once the page is gone: a message's event loop may outlive it.
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

@@ -60,4 +60,16 @@ void position_selection::toggle(unsigned column, unsigned row) {
     if (column < columns && row < rows) bits_.flip(bit(column, row));
 }
 
+void position_selection::select_all(unsigned used_columns, unsigned used_rows) {
+    bits_.reset();
+    for (unsigned c = 0; c < used_columns && c < columns; ++c)
+        for (unsigned r = 0; r < used_rows && r < rows; ++r) bits_.set(bit(c, r));
+}
+
+void position_selection::invert(unsigned used_columns, unsigned used_rows) {
+    position_selection all;
+    all.select_all(used_columns, used_rows);
+    bits_ = ~bits_ & all.bits_;
+}
+
 } // namespace qvk::custom_bkl

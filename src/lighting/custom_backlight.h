@@ -95,8 +95,11 @@ public:
     void select_only(unsigned column, unsigned row);
     // A click with Ctrl: this position flips, the others stay.
     void toggle(unsigned column, unsigned row);
-    void select_all() { bits_.set(); }
-    void invert() { bits_.flip(); }
+    // Every position of the first `used_columns` x `used_rows` of the
+    // matrix, the part a layout declares; none outside it.
+    void select_all(unsigned used_columns, unsigned used_rows);
+    // Positions of that part flip; any outside it end unselected.
+    void invert(unsigned used_columns, unsigned used_rows);
     void clear() { bits_.reset(); }
     size_t count() const { return bits_.count(); }
 

@@ -373,8 +373,7 @@ key_picture* Tled_custom_editer_frame::cell_at(unsigned column, unsigned row) co
 void Tled_custom_editer_frame::draw_keys() {
     if (!root_) return;
     const bool drawable = layout_drawable();
-    const uint8_t* l = host().records().kb_layout.data();
-    const unsigned used_columns = drawable ? layout::columns(l) : 0, used_rows = drawable ? layout::rows(l) : 0;
+    const auto [used_columns, used_rows] = matrix_area();
     // Keys lie from the bottom edge of the first swatch down.
     drawing_->set_scale(host().scale());
     drawing_->set_origin(QPoint(0, keys_top_));
@@ -514,14 +513,26 @@ void Tled_custom_editer_frame::show_swatch(int index) {
     }
 }
 
+// Only positions the layout declares can be selected: a swatch paints
+// every selected position, and the picture is saved whole.
 void Tled_custom_editer_frame::select_all() {
-    selection_.select_all();
+    const auto [used_columns, used_rows] = matrix_area();
+    selection_.select_all(used_columns, used_rows);
     draw_keys();
 }
 
 void Tled_custom_editer_frame::invert_selection() {
-    selection_.invert();
+    const auto [used_columns, used_rows] = matrix_area();
+    selection_.invert(used_columns, used_rows);
     draw_keys();
+}
+
+// The columns and rows of the matrix grid drawn now (none when the layout
+// cannot be drawn).
+std::pair<unsigned, unsigned> Tled_custom_editer_frame::matrix_area() {
+    if (!layout_drawable()) return {0, 0};
+    const uint8_t* l = host().records().kb_layout.data();
+    return {layout::columns(l), layout::rows(l)};
 }
 
 void Tled_custom_editer_frame::random_fill() {

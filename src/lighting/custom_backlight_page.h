@@ -11,6 +11,7 @@
 #include <array>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "layers/kb_layout.h"
 #include "lighting/custom_backlight.h"
@@ -69,6 +70,7 @@ private:
     void request_picture(unsigned picture);
 
     bool layout_drawable();
+    std::pair<unsigned, unsigned> matrix_area();
     void draw_keys();
     void draw_position(unsigned column, unsigned row);
     void paint_key(key_picture& k, const layout::key_entry& e);

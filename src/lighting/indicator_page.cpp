@@ -11,7 +11,6 @@
 #include "functions/func_description.h"
 #include "functions/short_notation.h"
 #include "layers/flayer_record.h"
-#include "layers/layer_state.h"
 #include "lighting/colour.h"
 #include "lighting/indicator_page_parts.h"
 #include "lighting/led_state.h"
@@ -154,10 +153,11 @@ Tbkl_indicator_edit_frame::~Tbkl_indicator_edit_frame() {
 
 uint8_t* Tbkl_indicator_edit_frame::indicator() { return ind::at(host().records().lighting.data(), current_); }
 
-// The drawing shows the default function layer, the one the read after
-// connecting brought.
+// The drawing shows the function layer the user edits on the function-layer
+// page, not the keyboard's default layer: the keyboard may report a new
+// default at any time, one the tool has not read.
 unsigned Tbkl_indicator_edit_frame::layer_shown() const {
-    return const_cast<Tbkl_indicator_edit_frame*>(this)->host().records().layer_state[layer_state::off_default_flayer];
+    return const_cast<Tbkl_indicator_edit_frame*>(this)->host().records().cur_flayer;
 }
 
 bool Tbkl_indicator_edit_frame::keys_drawable() const {

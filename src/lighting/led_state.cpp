@@ -54,6 +54,12 @@ adjustable current_speed(const uint8_t* s) {
     return a;
 }
 
+uint16_t stored_speed(const uint8_t* s) {
+    if (const uint8_t* e = builtin_effect(s, s[off_effect])) return packet::read_u16(e + eff_off_speed);
+    if (const uint8_t* g = current_custom(s)) return g[cg_off_speed];
+    return 0;
+}
+
 adjustable current_parameter(const uint8_t* s) {
     adjustable a;
     if (const uint8_t* e = builtin_effect(s, s[off_effect])) {

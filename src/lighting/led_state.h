@@ -93,6 +93,10 @@ struct adjustable {
 // them: a built-in effect's low speed byte with its 16-bit bounds, or a
 // custom effect's speed bytes; custom effects have no parameter.
 adjustable current_speed(const uint8_t* s);
+// The current effect's speed as the record holds it and the keyboard takes
+// it: all 16 bits of a built-in effect's speed, a custom effect's byte; 0
+// when the current index names no effect.
+uint16_t stored_speed(const uint8_t* s);
 adjustable current_parameter(const uint8_t* s);
 // Whether the current effect is built-in and supports centre correction.
 bool current_has_centre(const uint8_t* s);

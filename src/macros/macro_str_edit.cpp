@@ -17,11 +17,15 @@ constexpr uint32_t text_too_long = 1651;
 constexpr uint32_t text_counter = 1652;
 constexpr uint32_t text_note = 1653;
 
-const char* const default_note = "注意：只能输入a-z,A-Z,0-9的字符，输入其他的字符将无法转换。";
-const char* const default_counter = "最多可输入%u个字符，包括回车。当前已输入%u个字符，还可以再输入%d个。";
-const char* const default_unconvertible =
-    "输入的字符含有无法转换的字符，请清理后再继续。字符仅允许a-z,A-Z,0-9，不可包含其他字符。";
-const char* const default_too_long = "输入字符过多，请保证输入字符数量在限定的范围内。";
+// The dialog counts key steps, not characters: a run of capitals or
+// shifted symbols takes a Shift press and release besides its keys.
+const char* const default_note =
+    "注意：只能转换美式键盘可以输入的字符（字母、数字、标点符号、空格、Tab和换行），其他字符无法转换。";
+const char* const default_counter = "此处最多可插入%u步，包括回车。当前文本需要%u步（每段连续的大写字母或需按Shift的符号另加两步"
+                                    "用于Shift），还可以再插入%d步。";
+const char* const default_unconvertible = "输入的文本含有无法转换的字符，请清理后再继续。只能转换美式键盘可以输入的字符"
+                                          "（字母、数字、标点符号、空格、Tab和换行）。";
+const char* const default_too_long = "文本所需的步数过多，请保证步数在限定的范围内。";
 
 // A label showing its text as its hint too, so that a cut-off text can be
 // read in full.
