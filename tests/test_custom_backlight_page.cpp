@@ -4,7 +4,6 @@
 // colours, importing BMP files generated here, and saving a group and a
 // picture, which the keyboard then holds byte for byte.
 
-#include <QBuffer>
 #include <QComboBox>
 #include <QFile>
 #include <QGroupBox>
@@ -396,9 +395,7 @@ TEST(PictureImport, GeneratedBmpFilesFillTheTopLeftAndLeaveTheRestBlack) {
         QByteArray data;
         const bytes file = bmp_file(c.width, c.height, c.bits, colour);
         data.append(reinterpret_cast<const char*>(file.data()), qsizetype(file.size()));
-        QBuffer buffer(&data);
-        buffer.open(QIODevice::ReadOnly);
-        const auto picture = import_picture(buffer);
+        const auto picture = import_picture(data);
         ASSERT_TRUE(picture.has_value());
         for (unsigned x = 0; x < custom_bkl::columns; ++x)
             for (unsigned y = 0; y < custom_bkl::rows; ++y) {
@@ -420,10 +417,7 @@ TEST(PictureImport, DataThatIsNoPictureGivesNothing) {
     };
     for (const auto& [name, data] : cases) {
         SCOPED_TRACE(name);
-        QByteArray copy = data;
-        QBuffer buffer(&copy);
-        buffer.open(QIODevice::ReadOnly);
-        EXPECT_FALSE(import_picture(buffer).has_value());
+        EXPECT_FALSE(import_picture(data).has_value());
     }
     EXPECT_FALSE(import_picture_file(QStringLiteral("/nonexistent/picture.bmp")).has_value());
 }
