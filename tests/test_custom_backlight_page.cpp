@@ -13,6 +13,7 @@
 #include <QTest>
 #include <cstring>
 
+#include "bad_files.h"
 #include "layers/kb_layout.h"
 #include "lighting/custom_backlight_page.h"
 #include "lighting/led_state.h"
@@ -472,6 +473,30 @@ TEST_F(CustomBacklightPage, ImportedBmpReplacesTheCurrentPictureAndAnUnreadableF
     control(w, "Button3")->click();
     EXPECT_TRUE(dialogs_.messages.isEmpty());
     EXPECT_EQ(p->pictures().picture(shown), before);
+}
+
+TEST_F(CustomBacklightPage, ImportingWhatIsNoPictureFileEndsInItsMessageWithoutWaitingOrChangingThePicture) {
+    Tmain_form& w = open_board();
+    Tled_custom_editer_frame* p = open_page(w);
+    ASSERT_NE(p, nullptr);
+    const unsigned shown = p->current_picture();
+    const QString good = QString::fromStdString(folder_.path() + "/good.bmp");
+    write_file(good, bmp_file(10, 4, 24, ramp));
+    dialogs_.file_to_open = good;
+    control(w, "Button3")->click();
+    const effect_picture before = p->pictures().picture(shown);
+    ASSERT_EQ(before.at(col_a, home_row), ramp(col_a, home_row));
+    for (const bad_file& f : bad_files(folder_, "picture", picture_file_size_max)) {
+        SCOPED_TRACE(f.what);
+        const QString path = QString::fromStdString(f.path);
+        dialogs_.messages.clear();
+        dialogs_.file_to_open = path;
+        control(w, "Button3")->click();
+        ASSERT_EQ(dialogs_.messages.size(), 1);
+        EXPECT_TRUE(dialogs_.messages[0].startsWith(QString::fromUtf8("无法读取图片文件：") + path))
+            << dialogs_.messages[0].toStdString();
+        EXPECT_EQ(p->pictures().picture(shown), before);
+    }
 }
 
 // ---------------------------------------------------------------- texts
