@@ -42,6 +42,7 @@ public:
     void rename_connected_device(const QString&) override {}
     void reset_sent_count() override {}
     std::string settings_file() const override { return {}; }
+    void settings_not_saved(const std::string&) override {}
     bool in_tray() const override { return false; }
     std::string exe_dir() const override { return {}; }
     qvk::keyboard_records& records() override { return records_; }

@@ -1,13 +1,17 @@
 // Checks arbitrary bytes as a firmware file the user picked, on every link
 // kind: the checks must never read outside the file, a file they accept must
 // hold exactly its announced payload with the right CRC, and what would be
-// sent must lie inside the file.
+// sent must lie inside the file. Read from a file on disk, the same bytes
+// must come to the same verdict, and only an accepted file is kept.
 
 #include <cstddef>
 #include <cstdint>
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <span>
+#include <string>
+#include <unistd.h>
 #include <vector>
 
 #include "link/link_kind.h"
@@ -50,6 +54,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (kind == qvk::kind_usb && fw::keyboard_image_ok(f) != (fields == fw::fault::none && file.size() > header))
             std::abort();
     }
+    static const std::string path = "/tmp/qvk-fuzz-firmware-" + std::to_string(getpid()) + ".qvk";
+    std::remove(path.c_str());
+    if (FILE* out = std::fopen(path.c_str(), "wb")) {
+        if (!file.empty()) std::fwrite(file.data(), 1, file.size(), out);
+        std::fclose(out);
+        std::vector<uint8_t> loaded{0xA5};
+        const fw::fault read_fault = fw::load_file(path, kind, loaded);
+        if (read_fault != fault) std::abort();
+        if (fault == fw::fault::none ? loaded != file : !loaded.empty()) std::abort();
+        std::remove(path.c_str());
+    }
+
     // Any payload wrapped by the tool's own file maker passes every check.
     const auto payload = f.subspan(0, std::min<size_t>(f.size(), 4096));
     if (!payload.empty()) {

@@ -4,7 +4,6 @@
 // crashes; one that succeeds never comes from a BMP whose rows end early,
 // and its colours hold no bits above 0xFFFFFF.
 
-#include <QBuffer>
 #include <QByteArray>
 #include <cstddef>
 #include <cstdint>
@@ -16,12 +15,10 @@
 
 namespace {
 
-void check(QByteArray data) {
+void check(const QByteArray& data) {
     const bool complete =
         qvk::bmp::pixel_rows_complete(std::span(reinterpret_cast<const uint8_t*>(data.constData()), size_t(data.size())));
-    QBuffer buffer(&data);
-    buffer.open(QIODevice::ReadOnly);
-    const auto picture = qvk::import_picture(buffer);
+    const auto picture = qvk::import_picture(data);
     if (!picture) return;
     if (!complete) std::abort();
     for (unsigned c = 0; c < qvk::custom_bkl::columns; ++c)

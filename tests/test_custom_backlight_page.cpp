@@ -4,7 +4,6 @@
 // colours, importing BMP files generated here, and saving a group and a
 // picture, which the keyboard then holds byte for byte.
 
-#include <QBuffer>
 #include <QComboBox>
 #include <QFile>
 #include <QGroupBox>
@@ -14,6 +13,7 @@
 #include <QTest>
 #include <cstring>
 
+#include "bad_files.h"
 #include "layers/kb_layout.h"
 #include "lighting/custom_backlight_page.h"
 #include "lighting/led_state.h"
@@ -416,9 +416,7 @@ TEST(PictureImport, GeneratedBmpFilesFillTheTopLeftAndLeaveTheRestBlack) {
         QByteArray data;
         const bytes file = bmp_file(c.width, c.height, c.bits, colour);
         data.append(reinterpret_cast<const char*>(file.data()), qsizetype(file.size()));
-        QBuffer buffer(&data);
-        buffer.open(QIODevice::ReadOnly);
-        const auto picture = import_picture(buffer);
+        const auto picture = import_picture(data);
         ASSERT_TRUE(picture.has_value());
         for (unsigned x = 0; x < custom_bkl::columns; ++x)
             for (unsigned y = 0; y < custom_bkl::rows; ++y) {
@@ -440,10 +438,7 @@ TEST(PictureImport, DataThatIsNoPictureGivesNothing) {
     };
     for (const auto& [name, data] : cases) {
         SCOPED_TRACE(name);
-        QByteArray copy = data;
-        QBuffer buffer(&copy);
-        buffer.open(QIODevice::ReadOnly);
-        EXPECT_FALSE(import_picture(buffer).has_value());
+        EXPECT_FALSE(import_picture(data).has_value());
     }
     EXPECT_FALSE(import_picture_file(QStringLiteral("/nonexistent/picture.bmp")).has_value());
 }
@@ -498,6 +493,30 @@ TEST_F(CustomBacklightPage, ImportedBmpReplacesTheCurrentPictureAndAnUnreadableF
     control(w, "Button3")->click();
     EXPECT_TRUE(dialogs_.messages.isEmpty());
     EXPECT_EQ(p->pictures().picture(shown), before);
+}
+
+TEST_F(CustomBacklightPage, ImportingWhatIsNoPictureFileEndsInItsMessageWithoutWaitingOrChangingThePicture) {
+    Tmain_form& w = open_board();
+    Tled_custom_editer_frame* p = open_page(w);
+    ASSERT_NE(p, nullptr);
+    const unsigned shown = p->current_picture();
+    const QString good = QString::fromStdString(folder_.path() + "/good.bmp");
+    write_file(good, bmp_file(10, 4, 24, ramp));
+    dialogs_.file_to_open = good;
+    control(w, "Button3")->click();
+    const effect_picture before = p->pictures().picture(shown);
+    ASSERT_EQ(before.at(col_a, home_row), ramp(col_a, home_row));
+    for (const bad_file& f : bad_files(folder_, "picture", picture_file_size_max)) {
+        SCOPED_TRACE(f.what);
+        const QString path = QString::fromStdString(f.path);
+        dialogs_.messages.clear();
+        dialogs_.file_to_open = path;
+        control(w, "Button3")->click();
+        ASSERT_EQ(dialogs_.messages.size(), 1);
+        EXPECT_TRUE(dialogs_.messages[0].startsWith(QString::fromUtf8("无法读取图片文件：") + path))
+            << dialogs_.messages[0].toStdString();
+        EXPECT_EQ(p->pictures().picture(shown), before);
+    }
 }
 
 // ---------------------------------------------------------------- texts

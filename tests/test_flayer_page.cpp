@@ -15,12 +15,14 @@
 #include <map>
 
 #include "app/link_event.h"
+#include "bad_files.h"
 #include "functions/func_code.h"
 #include "functions/func_description.h"
 #include "functions/func_sel.h"
 #include "functions/key_code_convert.h"
 #include "layers/flayer_mgr.h"
 #include "layers/kb_layout.h"
+#include "layers/layer_file.h"
 #include "layers/layer_state.h"
 #include "link/link_kind.h"
 #include "marked_texts.h"
@@ -478,6 +480,23 @@ TEST_F(FlayerPage, FilesThatCannotBeUsedAreReportedAndChangeNothing) {
     EXPECT_EQ(w.records().flayers[0], before);
     EXPECT_TRUE(wait_until([&] { return !w.is_busy(); }));
     EXPECT_TRUE(kb_->messages().empty());
+}
+
+TEST_F(FlayerPage, LoadingWhatIsNoLayerFileEndsInItsMessageWithoutWaitingOrChangingTheLayer) {
+    Tmain_form& w = open_board();
+    open_layer(w, 0);
+    const auto before = w.records().flayers[0];
+    for (const bad_file& f : bad_files(folder_, "layer", flayer_file_format.file_size())) {
+        SCOPED_TRACE(f.what);
+        const QString path = QString::fromStdString(f.path);
+        dialogs_.messages.clear();
+        dialogs_.file_to_open = path;
+        click_strip_button(w, layer_strip::btn_load);
+        EXPECT_EQ(dialogs_.messages, QStringList{f.kind == bad_kind::unreadable
+                                                     ? QString::fromUtf8("file：") + path + QString::fromUtf8("open fail！")
+                                                     : QString::fromUtf8("文件大小错误！")});
+        EXPECT_EQ(w.records().flayers[0], before);
+    }
 }
 
 TEST_F(FlayerPage, ClearAsksFirstAndEmptiesOnlyTheCurrentLayerUntilSaved) {

@@ -15,9 +15,11 @@
 #include <QTabWidget>
 #include <QTest>
 
+#include "bad_files.h"
 #include "functions/func_description.h"
 #include "functions/func_sel.h"
 #include "link/link_kind.h"
+#include "macros/macro_file.h"
 #include "macros/macro_page.h"
 #include "macros/macro_step_model.h"
 #include "macros/macro_str_edit.h"
@@ -482,6 +484,24 @@ TEST_F(MacroPage, GroupSavedToAFileLoadsIntoAnotherAndBadFilesChangeNothing) {
 }
 
 // ---------------------------------------------------------------- texts
+
+TEST_F(MacroPage, LoadingWhatIsNoMacroFileEndsInItsMessageWithoutWaitingOrChangingTheGroup) {
+    Tmain_form& w = open_board();
+    Tmacro_edit_frame& f = open_page(w, 4);
+    const bytes four = group_bytes(keys_from_a(9));
+    std::copy(four.begin(), four.end(), w.records().macros[4].begin());
+    for (const bad_file& b : bad_files(folder_, "group", macro_file_format.file_size())) {
+        SCOPED_TRACE(b.what);
+        const QString path = QString::fromStdString(b.path);
+        dialogs_.messages.clear();
+        dialogs_.file_to_open = path;
+        QTest::mouseClick(f.load_file_button(), Qt::LeftButton);
+        EXPECT_EQ(dialogs_.messages, QStringList{b.kind == bad_kind::unreadable
+                                                     ? QString::fromUtf8("file：") + path + QString::fromUtf8("open fail！")
+                                                     : QString::fromUtf8("文件大小错误！")});
+        EXPECT_TRUE(same_bytes(w.records().macros[4], four));
+    }
+}
 
 TEST_F(MacroPage, EveryTextOfThePageHasItsIdAndBuiltInDefault) {
     static const text_default page_texts[] = {

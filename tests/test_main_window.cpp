@@ -11,6 +11,11 @@
 #include <QTimer>
 #include <QThread>
 #include <QWheelEvent>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
 
 #include "app/busy_indicator.h"
 #include "app/command_line.h"
@@ -339,6 +344,44 @@ TEST_F(Settings, AutoConnectAndCloseBoxesWriteAtOnce) {
     EXPECT_TRUE(w.minimise_on_close());
     w.auto_connect_box()->click();
     EXPECT_NE(folder_.read("Skin.ini").find("Enable=0"), std::string::npos);
+}
+
+// A Skin.ini that cannot be written is passed over at start; the first
+// change that cannot be saved says so, naming the file, and later ones
+// stay quiet. The changes still take effect for this run.
+TEST_F(Settings, ChangesThatCannotBeWrittenAreReportedOnce) {
+    struct unwritable {
+        const char* what;
+        std::function<void(const std::string&)> make; // puts it at the path
+    };
+    const unwritable cases[] = {
+        {"folder", [](const std::string& p) { std::filesystem::create_directory(p); }},
+        {"FIFO", [](const std::string& p) { ::mkfifo(p.c_str(), 0600); }},
+        {"larger than a settings file",
+         [](const std::string& p) {
+             std::ofstream(p) << "[AutoConnKB]\r\nEnable=0\r\n";
+             std::filesystem::resize_file(p, (16u << 20) + 1);
+         }},
+    };
+    for (const unwritable& c : cases) {
+        SCOPED_TRACE(c.what);
+        window_.reset();
+        const std::string path = folder_.file("Skin.ini");
+        std::filesystem::remove_all(path);
+        c.make(path);
+        dialogs_.messages.clear();
+        Tmain_form& w = open_window();
+        EXPECT_TRUE(dialogs_.messages.isEmpty());
+        w.auto_connect_box()->click();
+        ASSERT_EQ(dialogs_.messages.size(), 1);
+        EXPECT_TRUE(dialogs_.messages[0].contains(QString::fromStdString(path))) << dialogs_.messages[0].toStdString();
+        w.close_to_tray_box()->click();
+        w.skin_combo()->setCurrentIndex(2);
+        w.auto_connect_box()->click();
+        EXPECT_EQ(dialogs_.messages.size(), 1);
+        EXPECT_TRUE(w.minimise_on_close());
+        EXPECT_EQ(w.activity_indicator()->colour(), QColor(Qt::black));
+    }
 }
 
 TEST_F(Settings, SkinChoiceIsSavedAndColoursTheIndicator) {

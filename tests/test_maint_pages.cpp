@@ -19,6 +19,7 @@
 #include "app/firmware_page.h"
 #include "link/link_kind.h"
 #include "maint/firmware_file.h"
+#include "bad_files.h"
 #include "window_fixture.h"
 
 namespace qvk::testing {
@@ -286,6 +287,34 @@ TEST_F(MaintPages, AnOlderFileConfirmedIsStillCheckedAfterTheQuestion) {
     ASSERT_EQ(dialogs_.messages.size(), 2);
     EXPECT_EQ(dialogs_.messages[1], QString::fromUtf8("固件文件已损坏！"));
     EXPECT_FALSE(page->start_button()->isEnabled());
+}
+
+TEST_F(MaintPages, ChoosingWhatIsNoFirmwareFileEndsInItsMessageAndKeepsNothing) {
+    const bytes good = firmware::make_keyboard_file(pattern(900, 1), 0x0200);
+    const char* const want[] = {
+        "固件文件读取失败！",         // not a regular file
+        "固件文件打开失败！",         // unreadable
+        "固件文件生成器版本不匹配！", // empty
+        "固件文件已损坏！",           // larger than the link can carry
+    };
+    Tmain_form& w = connect(kind_usb);
+    firmware_page* page = open_firmware(w);
+    ASSERT_TRUE(page);
+    for (const bad_file& f : bad_files(folder_, "firmware", firmware::file_size_max_for(kind_usb))) {
+        SCOPED_TRACE(f.what);
+        // A valid file first: the refused one replaces it.
+        choose(page, good);
+        ASSERT_TRUE(page->file_loaded());
+        dialogs_.messages.clear();
+        dialogs_.file_to_open = QString::fromStdString(f.path);
+        page->Button7Click();
+        EXPECT_EQ(dialogs_.messages, QStringList{QString::fromUtf8(want[int(f.kind)])});
+        EXPECT_FALSE(page->file_loaded());
+        EXPECT_FALSE(page->start_button()->isEnabled());
+        page->Button8Click();
+    }
+    wait_until([] { return false; }, 50ms);
+    EXPECT_TRUE(commands_received().empty());
 }
 
 TEST_F(MaintPages, AMissingFileCannotBeOpened) {

@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTimer>
+#include <filesystem>
 
 #include "common/ini_file.h"
 #include "lighting/led_state.h"
@@ -239,6 +240,28 @@ TEST_F(MusicPage, GainsEffectButtonsAndDisplaySettingsActOnlyWhileTheRhythmRuns)
     EXPECT_EQ(saved.read_int("SPEC_UI_CFG", "UI_BAND_GAIN", -1), 2000);
     EXPECT_EQ(music::load_display_settings(folder_.file("spec_ui_cfg.cfg"))[music::band_gain], 2000);
     EXPECT_EQ(gain->text(), QStringLiteral("2.000"));
+}
+
+TEST_F(MusicPage, DisplaySettingsThatCannotBeWrittenAreReportedOnce) {
+    start_sound();
+    // A folder where the settings file belongs: passed over when the page
+    // loads its settings, reported at the first change.
+    const std::string path = folder_.file(music::display_settings_file);
+    std::filesystem::create_directory(path);
+    Tmain_form& w = open_board();
+    Tmusic_spectrum_frame* page = open_page(w);
+    ASSERT_NE(page, nullptr);
+    EXPECT_TRUE(dialogs_.messages.isEmpty());
+    click(page->rhythm_switch());
+    ASSERT_TRUE(page->capturing());
+    value_bar* gain = page->setting_bar(Tmusic_spectrum_frame::tag_band_gain);
+    drag(gain, {10, gain->width() - 2});
+    EXPECT_EQ(page->display_settings()[music::band_gain], 2000);
+    ASSERT_EQ(dialogs_.messages.size(), 1);
+    EXPECT_TRUE(dialogs_.messages[0].contains(QString::fromStdString(path))) << dialogs_.messages[0].toStdString();
+    drag(gain, {10, gain->width() / 2});
+    EXPECT_EQ(dialogs_.messages.size(), 1);
+    EXPECT_TRUE(std::filesystem::is_directory(path));
 }
 
 TEST_F(MusicPage, WithoutASoundCardTheSwitchGoesBackOffWithAMessage) {

@@ -1,6 +1,7 @@
 #pragma once
 // The tool's own preferences in Skin.ini beside the program file. Every read
-// goes to the file, every change is written at once.
+// goes to the file, every change is written at once; a setter returns false
+// when the change could not be written.
 
 #include <string>
 
@@ -12,17 +13,17 @@ public:
     const std::string& path() const { return path_; }
 
     int skin_id() const;
-    void set_skin_id(int index);
+    bool set_skin_id(int index);
     int language() const;
-    void set_language(int index);
+    bool set_language(int index);
     bool auto_connect() const;
-    void set_auto_connect(bool on);
+    bool set_auto_connect(bool on);
     bool minimise_on_close() const;
-    void set_minimise_on_close(bool on);
+    bool set_minimise_on_close(bool on);
 
 private:
     int read(const char* section, const char* key, int def) const;
-    void write(const char* section, const char* key, int value);
+    bool write(const char* section, const char* key, int value);
     std::string path_;
 };
 

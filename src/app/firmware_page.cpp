@@ -218,41 +218,41 @@ void firmware_page::Button7Click() {
 
 bool firmware_page::load_and_check(const QString& path) {
     // Whatever happens below, the file chosen before is gone and nothing can
-    // be started until this one has passed every check.
-    file_accepted_ = false;
-    start_button_->setEnabled(false);
-    file_.clear();
-    dialog_service& d = host().dialogs();
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) {
-        d.show_message(host().lng(txt::open_failed, text_open_failed));
-        return false;
-    }
-    const qint64 size = f.size();
-    const QByteArray bytes = f.read(size);
-    file_.assign(bytes.begin(), bytes.end());
-    if (bytes.size() < size) {
-        d.show_message(host().lng(txt::read_failed, text_read_failed));
-        return false;
-    }
+    // be started until this one has passed every check; a refused file's
+    // bytes are not kept.
+    release_file();
+    const std::shared_ptr<bool> alive = alive_;
     const uint32_t kind = host().link_kind();
-    switch (firmware::check_file(file_, kind)) {
-    case firmware::fault::none: break;
-    case firmware::fault::generator: d.show_message(host().lng(txt::generator, text_generator)); return false;
-    case firmware::fault::target: d.show_message(host().lng(txt::unrecognised, text_unrecognised)); return false;
-    case firmware::fault::crc: d.show_message(host().lng(txt::checksum, text_checksum)); return false;
+    if (!tell_fault(firmware::load_file(QFile::encodeName(path).toStdString(), kind, file_))) return false;
+    if (firmware::older_than_running(file_, kind, host().connected_device_version()) &&
+        !ask(txt::dangerous, text_dangerous, txt::older, text_older)) {
+        if (*alive) release_file();
+        return false;
+    }
+    const firmware::fault fields = firmware::check_fields(file_);
+    if (fields != firmware::fault::none) release_file();
+    return tell_fault(fields);
+}
+
+bool firmware_page::tell_fault(firmware::fault f) {
+    struct fault_text {
+        uint32_t id;
+        const char* text;
+    };
+    fault_text t{};
+    switch (f) {
+    case firmware::fault::none: return true;
+    case firmware::fault::open: t = {txt::open_failed, text_open_failed}; break;
+    case firmware::fault::read: t = {txt::read_failed, text_read_failed}; break;
+    case firmware::fault::generator: t = {txt::generator, text_generator}; break;
+    case firmware::fault::target: t = {txt::unrecognised, text_unrecognised}; break;
+    case firmware::fault::crc: t = {txt::checksum, text_checksum}; break;
     case firmware::fault::size:
     case firmware::fault::markers:
-    case firmware::fault::fields: d.show_message(host().lng(txt::damaged, text_damaged)); return false;
+    case firmware::fault::fields: t = {txt::damaged, text_damaged}; break;
     }
-    if (firmware::older_than_running(file_, kind, host().connected_device_version()) &&
-        !ask(txt::dangerous, text_dangerous, txt::older, text_older))
-        return false;
-    if (firmware::check_fields(file_) != firmware::fault::none) {
-        d.show_message(host().lng(txt::damaged, text_damaged));
-        return false;
-    }
-    return true;
+    host().dialogs().show_message(host().lng(t.id, t.text));
+    return false;
 }
 
 // ---------------------------------------------------------------- sending

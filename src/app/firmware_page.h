@@ -11,6 +11,7 @@
 #include <memory>
 #include <vector>
 
+#include "maint/firmware_file.h"
 #include "ui/keyboard_page.h"
 
 class QLabel;
@@ -50,6 +51,8 @@ private:
     void set_buttons_by_kind();
     // Reads and checks the chosen file; true when it may be sent.
     bool load_and_check(const QString& path);
+    // Shows the text of a failed check; true when there is none.
+    bool tell_fault(firmware::fault f);
     void send_image();
     void send_receiver_image();
     void show_progress(size_t image_bytes);
@@ -68,7 +71,7 @@ private:
     QProgressBar* pb_send_pos_ = nullptr;
 
     // The chosen file, from reading it until it is sent or replaced; only a
-    // file that passed every check may be sent.
+    // file that passed every check is kept and may be sent.
     std::vector<uint8_t> file_;
     bool file_accepted_ = false;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

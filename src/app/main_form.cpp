@@ -28,6 +28,7 @@
 #include "app/link_event.h"
 #include "app/nav_menu.h"
 #include "app/skins.h"
+#include "common/text_format.h"
 #include "functions/key_code_convert.h"
 #include "link/link_kind.h"
 
@@ -328,10 +329,12 @@ void Tmain_form::build_driver_cfg_card() {
     lay->addWidget(close_to_tray_box_, 0, Qt::AlignLeft);
 
     connect(language_combo_, &QComboBox::currentIndexChanged, this, [this] { cb_lng_selectChange(); });
-    connect(auto_connect_box_, &QCheckBox::clicked, this, [this](bool on) { settings_.set_auto_connect(on); });
+    connect(auto_connect_box_, &QCheckBox::clicked, this, [this](bool on) {
+        if (!settings_.set_auto_connect(on)) settings_not_saved(settings_.path());
+    });
     connect(close_to_tray_box_, &QCheckBox::clicked, this, [this](bool on) {
         minimise_on_close_ = on;
-        settings_.set_minimise_on_close(on);
+        if (!settings_.set_minimise_on_close(on)) settings_not_saved(settings_.path());
     });
 }
 
@@ -670,14 +673,22 @@ void Tmain_form::cb_lng_selectChange() {
     const int index = language_combo_->currentIndex();
     if (index == k.selected_language()) return;
     k.select_language(index);
-    settings_.set_language(index);
+    const bool saved = settings_.set_language(index);
     k.load_language(k.selected_language());
     apply_ui_texts();
+    if (!saved) settings_not_saved(settings_.path());
+}
+
+void Tmain_form::settings_not_saved(const std::string& path) {
+    // Once per file: every later change to it would fail the same way.
+    if (!unsaved_settings_told_.insert(path).second) return;
+    dialogs_->show_message(QString::fromStdString(
+        format_template(lng(txt::settings_not_saved, text_settings_not_saved).toStdString(), {path})));
 }
 
 void Tmain_form::cb_skin_selectChange() {
     const int index = skin_combo_->currentIndex();
-    settings_.set_skin_id(index);
+    if (!settings_.set_skin_id(index)) settings_not_saved(settings_.path());
     const bool reading = read_progress_bar_->isVisible();
     if (!active_link_ && !is_busy() && !reading) {
         restyle(index);

@@ -11,6 +11,7 @@
 #include <atomic>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 
 #include "app/app_settings.h"
@@ -174,6 +175,7 @@ public:
     float scale() const override { return dpi_.scale; }
     app_settings& settings() { return settings_; }
     std::string settings_file() const override { return settings_.path(); }
+    void settings_not_saved(const std::string& path) override;
     bool in_tray() const override { return in_tray_; }
     std::string exe_dir() const override { return opts_.exe_dir; }
     bool minimise_on_close() const { return minimise_on_close_; }
@@ -297,6 +299,8 @@ private:
     bool reconnect_pending_ = false;
     bool teardown_pending_ = false;
     uint32_t reconnect_index_ = 0;
+    // Settings files the user has been told cannot be written.
+    std::set<std::string> unsaved_settings_told_;
 
     std::unique_ptr<hid_detect_dev> detector_;
     std::unique_ptr<hidconnect> probe_link_;

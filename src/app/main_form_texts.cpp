@@ -80,5 +80,6 @@ const char* const text_queue_failed = "数据传输出现错误！请重试或�
 const char* const text_entry_connected = "(已连接,双击断开连接.)";
 const char* const text_entry_not_connected = "(未连接,双击启动连接.)";
 const char* const text_page_current_hint = "当前的页面";
+const char* const text_settings_not_saved = "无法写入设置文件：%s\r\n本次运行中对设置的更改将不会被保存。";
 
 } // namespace qvk

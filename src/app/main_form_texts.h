@@ -58,6 +58,7 @@ constexpr uint32_t link_busy = 331;
 constexpr uint32_t queue_failed = 332;
 constexpr uint32_t entry_connected = 333;
 constexpr uint32_t entry_not_connected = 334;
+constexpr uint32_t settings_not_saved = 9050;
 } // namespace txt
 
 extern const char* const text_menu_image_hint;
@@ -83,5 +84,6 @@ extern const char* const text_queue_failed;
 extern const char* const text_entry_connected;
 extern const char* const text_entry_not_connected;
 extern const char* const text_page_current_hint;
+extern const char* const text_settings_not_saved;
 
 } // namespace qvk

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "common/chosen_file.h"
 #include "common/text_codec.h"
 
 namespace qvk {
@@ -102,31 +103,17 @@ int create_temporary(const std::string& target, std::string& tmp_path) {
 } // namespace
 
 ini_file::ini_file(std::string path) : path_(std::move(path)) {
-    // Non-blocking open so that a FIFO or device at the path cannot hang us.
-    const int fd = ::open(path_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-        writable_ = errno == ENOENT;
+    // Only a regular file is read, so that a FIFO or device at the path
+    // cannot hang us.
+    chosen_file file = read_chosen_file(path_, max_file_size);
+    if (file.status != chosen_file_status::ok) {
+        // A missing file is made on the first write; anything else that is
+        // there is left alone.
+        writable_ = file.status == chosen_file_status::missing;
         return;
     }
-    std::string raw;
-    struct stat st {};
-    bool complete = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && size_t(st.st_size) <= max_file_size;
-    if (complete) {
-        raw.resize(size_t(st.st_size));
-        size_t got = 0;
-        while (got < raw.size()) {
-            const ssize_t n = ::read(fd, raw.data() + got, raw.size() - got);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) break;
-            got += size_t(n);
-        }
-        complete = got == raw.size();
-    }
-    ::close(fd);
-    if (!complete) {
-        writable_ = false;
-        return;
-    }
+    std::string raw(file.bytes.begin(), file.bytes.end());
+    file.bytes = {};
     exists_ = true;
 
     std::string text;

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <vector>
 
+#include "common/chosen_file.h"
 #include "link/packet.h"
 
 namespace qvk {
@@ -36,18 +37,6 @@ private:
     int fd_;
 };
 
-// Reads up to `want` bytes, going on after short reads and interruptions.
-size_t read_all(int fd, uint8_t* to, size_t want) {
-    size_t got = 0;
-    while (got < want) {
-        const ssize_t n = ::read(fd, to + got, want - got);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        got += size_t(n);
-    }
-    return got;
-}
-
 size_t write_all(int fd, const uint8_t* from, size_t size) {
     size_t put = 0;
     while (put < size) {
@@ -62,13 +51,19 @@ size_t write_all(int fd, const uint8_t* from, size_t size) {
 } // namespace
 
 layer_file_result load_layer_file(const std::string& path, const layer_file_format& format, uint8_t* payload) {
-    fd_guard fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (fd.get() < 0) return layer_file_result::open_failed;
-    struct stat st{};
-    if (::fstat(fd.get(), &st) != 0) return layer_file_result::open_failed;
-    if (!S_ISREG(st.st_mode) || size_t(st.st_size) != format.file_size()) return layer_file_result::wrong_size;
-    std::vector<uint8_t> whole(format.file_size());
-    if (read_all(fd.get(), whole.data(), whole.size()) != whole.size()) return layer_file_result::read_failed;
+    // Nothing longer than a layer file is read; what is no regular file is
+    // no layer file.
+    const chosen_file file = read_chosen_file(path, format.file_size());
+    switch (file.status) {
+    case chosen_file_status::ok: break;
+    case chosen_file_status::missing:
+    case chosen_file_status::open_failed: return layer_file_result::open_failed;
+    case chosen_file_status::not_regular:
+    case chosen_file_status::too_large: return layer_file_result::wrong_size;
+    case chosen_file_status::read_failed: return layer_file_result::read_failed;
+    }
+    const std::vector<uint8_t>& whole = file.bytes;
+    if (whole.size() != format.file_size()) return layer_file_result::wrong_size;
     if (packet::read_u16(whole.data()) != (format.magic & 0xFFFFu) ||
         packet::read_u16(whole.data() + 2) != (format.magic >> 16))
         return layer_file_result::bad_magic;

@@ -30,7 +30,9 @@ enum class layer_file_result {
 
 // Reads a layer file into `payload` (format.payload_size bytes). The checks
 // run in the order size, read, magic; `payload` is written only when all
-// pass.
+// pass. Anything that is not a regular file (a folder, FIFO or device, also
+// behind a link) counts as the wrong size and is not read, nor is a file
+// larger than a layer file.
 layer_file_result load_layer_file(const std::string& path, const layer_file_format& format, uint8_t* payload);
 
 // Writes a layer file. The bytes go to a new file beside the target that

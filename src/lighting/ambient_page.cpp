@@ -409,7 +409,9 @@ void Tled_bkl_ws_edit_frame::stop_volume_reader() {
 }
 
 void Tled_bkl_ws_edit_frame::save_volume_setting() {
-    ini_file(host().settings_file()).write_int(volume_section, volume_key, volume_box_->isChecked() ? 1 : 0);
+    const std::string path = host().settings_file();
+    if (!ini_file(path).write_int(volume_section, volume_key, volume_box_->isChecked() ? 1 : 0))
+        host().settings_not_saved(path);
 }
 
 void Tled_bkl_ws_edit_frame::Timer1Timer() {

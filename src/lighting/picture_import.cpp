@@ -6,28 +6,25 @@
 #include <QImageReader>
 #include <span>
 
+#include "common/chosen_file.h"
 #include "lighting/bmp_header.h"
 
 namespace qvk {
 
 namespace {
-// Pictures larger than this are refused before they are decoded: the page
-// needs only 26 x 8 pixels of them.
+// Pictures whose pixels would take more than this are refused before they
+// are decoded.
 constexpr int allocation_limit_mb = 64;
-// Files are read whole before decoding; no picture file the page could
-// want comes near this.
-constexpr qint64 file_size_max = qint64(allocation_limit_mb) * 1024 * 1024;
 } // namespace
 
-std::optional<custom_bkl::effect_picture> import_picture(QIODevice& device) {
-    if (!device.isSequential() && device.size() - device.pos() > file_size_max) return std::nullopt;
-    QByteArray data = device.readAll();
-    if (data.size() > file_size_max) return std::nullopt;
+std::optional<custom_bkl::effect_picture> import_picture(const QByteArray& data) {
+    if (size_t(data.size()) > picture_file_size_max) return std::nullopt;
     // The image reader takes a BMP cut short and fills the missing rows
     // itself; such a file is not the picture the user chose.
     if (!bmp::pixel_rows_complete(std::span(reinterpret_cast<const uint8_t*>(data.constData()), size_t(data.size()))))
         return std::nullopt;
-    QBuffer buffer(&data);
+    QByteArray copy = data; // shares the bytes; the buffer only reads them
+    QBuffer buffer(&copy);
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer);
     reader.setDecideFormatFromContent(true);
@@ -44,9 +41,10 @@ std::optional<custom_bkl::effect_picture> import_picture(QIODevice& device) {
 }
 
 std::optional<custom_bkl::effect_picture> import_picture_file(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
-    return import_picture(file);
+    const chosen_file file = read_chosen_file(QFile::encodeName(path).toStdString(), picture_file_size_max);
+    if (file.status != chosen_file_status::ok) return std::nullopt;
+    return import_picture(QByteArray::fromRawData(reinterpret_cast<const char*>(file.bytes.data()),
+                                                  qsizetype(file.bytes.size())));
 }
 
 } // namespace qvk

@@ -4,16 +4,23 @@
 // reach are black. Any image Qt can read is taken; nothing is returned for
 // data that is no readable image.
 
+#include <QByteArray>
 #include <QString>
+#include <cstddef>
 #include <optional>
 
 #include "lighting/custom_backlight.h"
 
-class QIODevice;
-
 namespace qvk {
 
-std::optional<custom_bkl::effect_picture> import_picture(QIODevice& device);
+// The largest picture file taken: the page needs only 26 x 8 pixels, and no
+// picture file it could want comes near this.
+constexpr size_t picture_file_size_max = size_t(64) << 20;
+
+// Decodes a picture from the bytes of its file.
+std::optional<custom_bkl::effect_picture> import_picture(const QByteArray& data);
+// Reads the chosen file (a regular file of at most picture_file_size_max
+// bytes) and decodes it from memory.
 std::optional<custom_bkl::effect_picture> import_picture_file(const QString& path);
 
 } // namespace qvk

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "common/chosen_file.h"
 #include "link/link_kind.h"
 #include "link/packet.h"
 
@@ -75,6 +76,26 @@ fault check_file(std::span<const uint8_t> file, uint32_t link_kind) {
     if (crc8(file.subspan(header)) != h[off_crc]) return fault::crc;
     if (h[off_marker_a] != marker_a || h[off_marker_b] != marker_b) return fault::markers;
     return fault::none;
+}
+
+size_t file_size_max_for(uint32_t link_kind) {
+    return link_kind == kind_rf_boot ? rf_file_header_size + image_size_max : image_size_max;
+}
+
+fault load_file(const std::string& path, uint32_t link_kind, std::vector<uint8_t>& file) {
+    file = {};
+    chosen_file chosen = read_chosen_file(path, file_size_max_for(link_kind));
+    switch (chosen.status) {
+    case chosen_file_status::ok: break;
+    case chosen_file_status::missing:
+    case chosen_file_status::open_failed: return fault::open;
+    case chosen_file_status::not_regular:
+    case chosen_file_status::read_failed: return fault::read;
+    case chosen_file_status::too_large: return fault::size;
+    }
+    const fault f = check_file(chosen.bytes, link_kind);
+    if (f == fault::none) file = std::move(chosen.bytes);
+    return f;
 }
 
 fault check_fields(std::span<const uint8_t> file) {

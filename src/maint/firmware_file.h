@@ -6,7 +6,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <string>
 #include <vector>
+
+#include "link/packet.h"
 
 namespace qvk::firmware {
 
@@ -39,12 +42,17 @@ constexpr uint16_t field_limit = 255;
 constexpr size_t off_rf_payload_length = 0; // u32
 constexpr size_t off_rf_payload_crc = 4;
 
+// The largest image one block carries (its length field has 22 bits).
+constexpr size_t image_size_max = packet::total_length_max;
+
 // CRC-8, polynomial 0x31, most significant bit first, start 0, no final XOR.
 uint8_t crc8(std::span<const uint8_t> data);
 
 // What a file check found, in the order the checks run.
 enum class fault {
     none,
+    open,      // the file cannot be opened
+    read,      // the file cannot be read whole, or is no regular file
     generator, // generator version is not 0x0100
     target,    // not the firmware the link takes
     size,      // file size is not payload length + header
@@ -56,10 +64,19 @@ enum class fault {
 // Header size for a link kind: 48 on the 2.4 GHz bootloader, 32 elsewhere.
 size_t header_size_for(uint32_t link_kind);
 uint16_t target_for(uint32_t link_kind);
+// The largest file a link of the kind can take: on the 2.4 GHz bootloader
+// only the payload travels, so the file is its header plus the largest
+// image; elsewhere the whole file is the image.
+size_t file_size_max_for(uint32_t link_kind);
 
 // The checks before the version question: generator, target, size, CRC,
 // markers, in that order; the first that fails is returned.
 fault check_file(std::span<const uint8_t> file, uint32_t link_kind);
+// Reads the chosen file for a link of the kind and runs check_file on it.
+// A file larger than the link can take is refused (as the wrong size)
+// before anything is read. `file` holds the file's bytes when the result is
+// none and is empty otherwise.
+fault load_file(const std::string& path, uint32_t link_kind, std::vector<uint8_t>& file);
 // The check after the version question.
 fault check_fields(std::span<const uint8_t> file);
 // The file's firmware version (0 when the file is too short for a header).

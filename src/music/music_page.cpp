@@ -423,8 +423,8 @@ void Tmusic_spectrum_frame::setting_release(int tag, Qt::MouseButton button, int
     setting_set(tag, x);
     if (tag == tag_vu_gain || tag == tag_rhythm_gain)
         send(type_gains, 0);
-    else
-        music::save_display_setting(settings_path(), music::display_setting(tag), settings_[size_t(tag)]);
+    else if (!music::save_display_setting(settings_path(), music::display_setting(tag), settings_[size_t(tag)]))
+        host().settings_not_saved(settings_path());
 }
 
 } // namespace qvk

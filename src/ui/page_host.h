@@ -67,6 +67,9 @@ public:
     virtual float scale() const = 0;
     // The tool's settings file (Skin.ini beside the program file).
     virtual std::string settings_file() const = 0;
+    // A settings change could not be written to the file at path: the user
+    // is told the first time this happens to that file in a run.
+    virtual void settings_not_saved(const std::string& path) = 0;
     // The window is hidden behind its tray icon.
     virtual bool in_tray() const = 0;
     // Folder of the tool's own files (settings files beside the program).
