@@ -33,7 +33,7 @@ TEST_F(ambient_volume, PactlVolumeReachesTheKeyboardButNotTheFirstChangeAfterCon
     auto* page = dynamic_cast<Tled_bkl_ws_edit_frame*>(w.page(c_bkl_ws_edit));
     ASSERT_NE(page, nullptr);
     ASSERT_TRUE(page->volume_box()->isChecked());
-    ASSERT_TRUE(page->volume_timer()->isActive());
+    ASSERT_TRUE(wait_until([&] { return page->volume_timer()->isActive(); }));
 
     // The volume found at connecting (30 %) is the first change: not sent.
     wait_until([] { return false; }, 700ms);
@@ -62,6 +62,7 @@ TEST_F(ambient_volume, NoSoundServerUnticksTheBoxWithAMessage) {
     ASSERT_TRUE(wait_until([&] { return w.initial_read_finished() && !w.is_busy(); }));
     auto* page = dynamic_cast<Tled_bkl_ws_edit_frame*>(w.page(c_bkl_ws_edit));
     ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(wait_until([&] { return !dialogs_.messages.isEmpty(); }));
     EXPECT_FALSE(page->volume_box()->isChecked());
     ASSERT_EQ(dialogs_.messages.size(), 1);
     EXPECT_EQ(dialogs_.messages[0].toStdString(), "音频子系统启动失败");

@@ -81,7 +81,7 @@ TEST_F(MusicPage, AToneRaisesItsBarsAndReachesTheKeyboardUntilTheMasterSwitchGoe
     ASSERT_NE(page, nullptr);
     click(page->rhythm_switch());
     ASSERT_TRUE(page->rhythm_switch()->isChecked());
-    ASSERT_TRUE(page->capturing());
+    ASSERT_TRUE(wait_until([&] { return page->capturing(); }));
     EXPECT_EQ(page->device_in_use(), "test");
     EXPECT_TRUE(page->draw_timer()->isActive());
 
@@ -125,7 +125,7 @@ TEST_F(MusicPage, NoFrameGoesThroughTheReceiverLink) {
     Tmusic_spectrum_frame* page = open_page(w);
     ASSERT_NE(page, nullptr);
     click(page->rhythm_switch());
-    ASSERT_TRUE(page->capturing());
+    ASSERT_TRUE(wait_until([&] { return page->capturing(); }));
     play_tone(3.0);
     ASSERT_TRUE(wait_until([&] { return page->meter().bars()[tone_bar].height > 0; }, 8s));
     settle(200);
@@ -138,7 +138,7 @@ TEST_F(MusicPage, ALostOutputStopsTheCaptureAndItIsTriedAgainUntilAnOutputIsBack
     Tmusic_spectrum_frame* page = open_page(w);
     ASSERT_NE(page, nullptr);
     click(page->rhythm_switch());
-    ASSERT_TRUE(page->capturing());
+    ASSERT_TRUE(wait_until([&] { return page->capturing(); }));
     ASSERT_TRUE(server_->pactl({"unload-module", "module-null-sink"}));
     ASSERT_TRUE(wait_until([&] { return !page->capturing(); }, 5s)) << "the lost output went unnoticed";
     EXPECT_TRUE(page->restart_timer()->isActive());
@@ -147,13 +147,15 @@ TEST_F(MusicPage, ALostOutputStopsTheCaptureAndItIsTriedAgainUntilAnOutputIsBack
     EXPECT_TRUE(page->rhythm_switch()->isChecked());
 
     page->timer_re_start_snapTimer(); // no output yet: the timer stays on
+    ASSERT_TRUE(wait_until([&] { return !page->starting(); }));
     EXPECT_FALSE(page->capturing());
     EXPECT_TRUE(page->restart_timer()->isActive());
+    EXPECT_TRUE(dialogs_.messages.isEmpty());
 
     ASSERT_TRUE(server_->pactl({"load-module", "module-null-sink", "sink_name=back"}));
     ASSERT_TRUE(server_->pactl({"set-default-sink", "back"}));
     page->timer_re_start_snapTimer();
-    EXPECT_TRUE(page->capturing());
+    ASSERT_TRUE(wait_until([&] { return page->capturing(); }));
     EXPECT_EQ(page->device_in_use(), "back");
     EXPECT_FALSE(page->restart_timer()->isActive());
     EXPECT_TRUE(page->draw_timer()->isActive());
@@ -172,7 +174,7 @@ TEST_F(MusicPage, KeyboardSwitchesTheRhythmOnOverAndOff) {
     auto* page = dynamic_cast<Tmusic_spectrum_frame*>(w.page(c_music_spectrum));
     ASSERT_NE(page, nullptr);
     EXPECT_TRUE(page->rhythm_switch()->isChecked());
-    EXPECT_TRUE(page->capturing());
+    EXPECT_TRUE(wait_until([&] { return page->capturing(); }));
     kb_->notify_rhythm_state(2);
     ASSERT_TRUE(wait_until([&] { return !page->capturing(); }));
     EXPECT_FALSE(page->rhythm_switch()->isChecked());
@@ -199,7 +201,7 @@ TEST_F(MusicPage, GainsEffectButtonsAndDisplaySettingsActOnlyWhileTheRhythmRuns)
     EXPECT_TRUE(kb_->messages().empty());
 
     click(page->rhythm_switch());
-    ASSERT_TRUE(page->capturing());
+    ASSERT_TRUE(wait_until([&] { return page->capturing(); }));
     kb_->clear_messages();
     click(page->previous_button());
     ASSERT_TRUE(wait_messages(w, 1));
@@ -248,8 +250,10 @@ TEST_F(MusicPage, WithoutASoundCardTheSwitchGoesBackOffWithAMessage) {
     Tmusic_spectrum_frame* page = open_page(w);
     ASSERT_NE(page, nullptr);
     click(page->rhythm_switch());
+    ASSERT_TRUE(wait_until([&] { return !dialogs_.messages.isEmpty(); }));
     EXPECT_FALSE(page->rhythm_switch()->isChecked());
     EXPECT_FALSE(page->capturing());
+    EXPECT_FALSE(page->starting());
     EXPECT_FALSE(page->restart_timer()->isActive());
     ASSERT_EQ(dialogs_.messages.size(), 1);
     EXPECT_EQ(dialogs_.messages[0], QString::fromUtf8("启动律动失败，未正确检测到声卡！"));
