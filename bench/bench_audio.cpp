@@ -38,9 +38,13 @@ class counting_window final : public qvk::link_message_sink {
 public:
     std::atomic<size_t> spectra{0};
     std::atomic<size_t> endings{0};
+    std::atomic<int> start_answer{-1};
     void post_message(uint32_t message, uintptr_t wparam, intptr_t) override {
         if (message != qvk::msg::audio_snap) return;
-        (wparam == qvk::audio_result::spectrum_ready ? spectra : endings)++;
+        if (wparam == qvk::audio_result::started || wparam == qvk::audio_result::start_failed)
+            start_answer = int(wparam);
+        else
+            (wparam == qvk::audio_result::spectrum_ready ? spectra : endings)++;
     }
 };
 
@@ -83,7 +87,9 @@ int capture_and_analysis(double seconds) {
     qvk::testing::write_tone_wav(wav, 1000.0, seconds + 2.0);
     counting_window window;
     qvk::music::my_audio_snap snap(window, 500);
-    if (!snap.start()) {
+    snap.start();
+    while (window.start_answer < 0) std::this_thread::sleep_for(1ms);
+    if (window.start_answer != int(qvk::audio_result::started)) {
         std::printf("capture plus analysis:   not measured, the capture did not start\n");
         return 1;
     }

@@ -102,7 +102,7 @@ int main(int argc, char** argv) {
     qvk::testing::write_tone_wav(wav, 1000.0, seconds + 3.0);
     const pid_t player = sound.play(wav);
     page->rhythm_switch()->click();
-    if (!page->capturing()) {
+    if (!wait_for([&] { return !page->starting(); }, 5000) || !page->capturing()) {
         std::printf("rhythm frames: the capture did not start\n");
         return 1;
     }

@@ -104,11 +104,20 @@ sound_server::sound_server() {
 }
 
 sound_server::~sound_server() {
+    resume();
     if (pid_ > 0) end_process(pid_);
     if (!folder_.empty()) {
         std::error_code ec;
         std::filesystem::remove_all(folder_, ec);
     }
+}
+
+void sound_server::pause() const {
+    if (pid_ > 0) kill(pid_, SIGSTOP);
+}
+
+void sound_server::resume() const {
+    if (pid_ > 0) kill(pid_, SIGCONT);
 }
 
 bool sound_server::pactl(const std::vector<std::string>& args) const {

@@ -22,6 +22,11 @@ public:
     const std::string& failure() const { return failure_; }
     const std::string& folder() const { return folder_; }
 
+    // Stops the daemon where it stands (SIGSTOP): it takes connections but
+    // answers nothing until resumed (SIGCONT). The end resumes it too.
+    void pause() const;
+    void resume() const;
+
     // Runs pactl with the arguments against this server; true when it succeeded.
     bool pactl(const std::vector<std::string>& args) const;
     // Plays a file into the given output in the background; the player's PID.

@@ -20,6 +20,7 @@
 #include "lighting/bead_page.h"
 #include "lighting/system_volume.h"
 #include "link/link_kind.h"
+#include "music/audio_messages.h"
 #include "marked_texts.h"
 #include "sim/default_records.h"
 #include "ui/colour_swatch.h"
@@ -33,7 +34,9 @@ namespace {
 
 using bytes = std::vector<uint8_t>;
 
-// A volume reader whose level and success the test sets.
+// A volume reader whose level and success the test sets. It answers as the
+// tool's own does, by message: opening at once, and every reading with the
+// level set when it was asked for.
 struct volume_script {
     float level = 0.5f;
     bool opens = true;
@@ -41,16 +44,21 @@ struct volume_script {
 };
 class scripted_volume final : public volume_source {
 public:
-    explicit scripted_volume(volume_script& s) : s_(s) {}
-    bool open() override {
+    scripted_volume(volume_script& s, link_message_sink& window) : s_(s), window_(window) {}
+    void open() override {
         ++s_.opened;
-        return s_.opens;
+        window_.post_message(msg::sys_volume, s_.opens ? volume_result::opened : volume_result::open_failed, 0);
     }
-    void refresh() override {}
-    float level() const override { return s_.level; }
+    void refresh() override {
+        read_ = s_.level;
+        window_.post_message(msg::sys_volume, volume_result::read, 0);
+    }
+    float level() const override { return read_; }
 
 private:
     volume_script& s_;
+    link_message_sink& window_;
+    float read_ = 2.0f;
 };
 
 // Reports of one command the keyboard received.
@@ -77,7 +85,8 @@ class ambient_window : public window_test {
 protected:
     void SetUp() override {
         window_test::SetUp();
-        set_volume_source_maker([this] { return std::make_unique<scripted_volume>(volume_); });
+        set_volume_source_maker(
+            [this](link_message_sink& window) { return std::make_unique<scripted_volume>(volume_, window); });
     }
     void TearDown() override {
         window_test::TearDown();
@@ -100,6 +109,11 @@ protected:
         std::ofstream(folder_.path() + "/Skin.ini") << "[DispSysVolume]\r\nEnable=" << enable << "\r\n";
     }
     int volume_setting() { return ini_file(folder_.path() + "/Skin.ini").read_int("DispSysVolume", "Enable", -1); }
+    // One poll of the volume timer, its answer taken.
+    static void poll_volume(Tled_bkl_ws_edit_frame* page) {
+        page->Timer1Timer();
+        QCoreApplication::processEvents();
+    }
 
     Tled_bkl_ws_edit_frame* ambient(Tmain_form& w) {
         return dynamic_cast<Tled_bkl_ws_edit_frame*>(w.page(c_bkl_ws_edit));
@@ -249,15 +263,16 @@ TEST_F(ambient_window, VolumeDisplayFromTheSettingsSkipsTheFirstChange) {
     ASSERT_NE(page, nullptr);
     EXPECT_EQ(w.current_card(), c_device_list);
     EXPECT_TRUE(page->volume_box()->isChecked());
-    EXPECT_TRUE(page->volume_timer()->isActive());
+    ASSERT_TRUE(wait_until([&] { return page->volume_timer()->isActive(); }));
     EXPECT_EQ(page->volume_timer()->interval(), 200);
+    page->volume_timer()->stop(); // the test polls
 
-    page->Timer1Timer(); // 30: the first change, not sent
+    poll_volume(page); // 30: the first change, not sent
     volume_.level = 0.456f;
-    page->Timer1Timer();
-    page->Timer1Timer(); // unchanged
+    poll_volume(page);
+    poll_volume(page); // unchanged
     volume_.level = 0.5f;
-    page->Timer1Timer();
+    poll_volume(page);
     ASSERT_TRUE(wait_until([&] { return kb_->messages_of(cmd::system_volume).size() >= 2; }));
     QTest::qWait(50);
     const std::vector<sim::host_message> sent = kb_->messages_of(cmd::system_volume);
@@ -276,7 +291,7 @@ TEST_F(ambient_window, VolumeBoxTickedByTheUserSendsTheFirstChangeAndIsSaved) {
     EXPECT_FALSE(page.volume_box()->isChecked());
     EXPECT_EQ(volume_.opened, 0);
     page.volume_box()->click();
-    EXPECT_TRUE(page.volume_timer()->isActive());
+    ASSERT_TRUE(wait_until([&] { return page.volume_timer()->isActive(); }));
     EXPECT_EQ(volume_setting(), 1);
     page.Timer1Timer();
     ASSERT_TRUE(wait_until([&] { return kb_->messages_of(cmd::system_volume).size() == 1; }));
@@ -297,6 +312,7 @@ TEST_F(ambient_window, AReaderThatCannotStartUnticksTheBox) {
     volume_.opens = false;
     Tmain_form& w = connect();
     ASSERT_NE(ambient(w), nullptr);
+    ASSERT_TRUE(wait_until([&] { return !dialogs_.messages.isEmpty(); }));
     EXPECT_FALSE(ambient(w)->volume_box()->isChecked());
     EXPECT_FALSE(ambient(w)->volume_timer()->isActive());
     ASSERT_EQ(dialogs_.messages.size(), 1);

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
+#include <optional>
 #include <thread>
 
 #include "link_fakes.h"
@@ -16,6 +18,25 @@ namespace qvk::music {
 namespace {
 
 using namespace std::chrono_literals;
+
+// Runs `ask` and waits for the answer to it posted on `window`: the next
+// message of the volume reader, or of the capture only an answer to
+// starting or to asking for the default output. Its wParam, or none.
+std::optional<uintptr_t> next_answer(const testing::recording_sink& window, uint32_t message,
+                                     const std::function<void()>& ask) {
+    auto answers = [&](const std::vector<testing::posted>& all) {
+        std::vector<uintptr_t> a;
+        for (const testing::posted& p : all)
+            if (p.message == message && (message != msg::audio_snap || p.wparam >= audio_result::started))
+                a.push_back(p.wparam);
+        return a;
+    };
+    const size_t before = answers(window.all()).size();
+    ask();
+    if (!window.wait_until([&](const std::vector<testing::posted>& all) { return answers(all).size() > before; }))
+        return std::nullopt;
+    return answers(window.all()).back();
+}
 
 class AudioCapture : public ::testing::Test {
 protected:
@@ -38,6 +59,15 @@ protected:
             },
             timeout);
     }
+    // Starts a capture and waits for its answer: true when it runs.
+    bool started(my_audio_snap& snap) {
+        return next_answer(window, msg::audio_snap, [&] { snap.start(); }) == audio_result::started;
+    }
+    // Asks for the default output and waits for the answer: true when found.
+    bool queried(my_audio_snap& snap) {
+        return next_answer(window, msg::audio_snap, [&] { snap.query_default_device(); }) ==
+               audio_result::device_found;
+    }
     void play_tone(double hz, double seconds) {
         const std::string wav = server.folder() + "/tone.wav";
         testing::write_tone_wav(wav, hz, seconds);
@@ -59,7 +89,7 @@ size_t peak_bin(const spectrum_snapshot& s) {
 
 TEST_F(AudioCapture, SilenceGivesNothingAndAOneKilohertzToneLandsInBin93) {
     my_audio_snap snap(window, 500);
-    ASSERT_TRUE(snap.start());
+    ASSERT_TRUE(started(snap));
     EXPECT_EQ(snap.device_id(), "test");
 
     // Nothing plays: the monitor delivers silence, which completes no block.
@@ -79,7 +109,7 @@ TEST_F(AudioCapture, StoppingEndsWithTheStoppedResultLast) {
     play_tone(1000.0, 3.0);
     {
         my_audio_snap snap(window, 500);
-        ASSERT_TRUE(snap.start());
+        ASSERT_TRUE(started(snap));
         ASSERT_TRUE(wait_for_result(audio_result::spectrum_ready, 2));
     }
     const std::vector<testing::posted> all = window.all();
@@ -91,7 +121,7 @@ TEST_F(AudioCapture, StoppingEndsWithTheStoppedResultLast) {
 
 TEST_F(AudioCapture, UnloadingTheOutputEndsTheCaptureWithDeviceGone) {
     my_audio_snap snap(window, 500);
-    ASSERT_TRUE(snap.start());
+    ASSERT_TRUE(started(snap));
     play_tone(1000.0, 3.0);
     ASSERT_TRUE(wait_for_result(audio_result::spectrum_ready, 1));
     ASSERT_TRUE(server.pactl({"unload-module", "module-null-sink"}));
@@ -101,29 +131,30 @@ TEST_F(AudioCapture, UnloadingTheOutputEndsTheCaptureWithDeviceGone) {
     std::this_thread::sleep_for(200ms);
     EXPECT_EQ(window.all().back().wparam, audio_result::device_gone);
     my_audio_snap again(window, 500);
-    EXPECT_FALSE(again.start());
+    EXPECT_FALSE(started(again));
 }
 
 TEST_F(AudioCapture, ChangingTheDefaultOutputEndsTheCaptureAndTheQuerySeesTheNewOne) {
     ASSERT_TRUE(server.pactl({"load-module", "module-null-sink", "sink_name=other"}));
     my_audio_snap snap(window, 500);
-    ASSERT_TRUE(snap.start());
+    ASSERT_TRUE(started(snap));
     ASSERT_EQ(snap.device_id(), "test");
     ASSERT_TRUE(server.pactl({"set-default-sink", "other"}));
     ASSERT_TRUE(wait_for_result(audio_result::device_gone, 1)) << "the capture went on recording the old output";
 
     my_audio_snap probe(window, 500);
-    ASSERT_TRUE(probe.query_default_device());
+    ASSERT_TRUE(queried(probe));
     EXPECT_EQ(probe.device_id(), "other");
     my_audio_snap next(window, 500);
-    ASSERT_TRUE(next.start());
+    ASSERT_TRUE(started(next));
     EXPECT_EQ(next.device_id(), "other");
 }
 
 TEST_F(AudioCapture, TheVolumeReaderFollowsTheOutputVolume) {
-    my_audio_snap_get_sys_volume volume;
+    testing::recording_sink answers;
+    my_audio_snap_get_sys_volume volume(answers);
     EXPECT_EQ(volume.level(), 2.0f);
-    ASSERT_TRUE(volume.open());
+    ASSERT_EQ(next_answer(answers, msg::sys_volume, [&] { volume.open(); }), volume_result::opened);
     EXPECT_NEAR(volume.level(), 1.0f, 0.01f);
     struct volume_case {
         const char* set;
@@ -131,7 +162,7 @@ TEST_F(AudioCapture, TheVolumeReaderFollowsTheOutputVolume) {
     };
     for (const volume_case c : {volume_case{"50%", 0.5f}, {"0%", 0.0f}, {"25%", 0.25f}, {"150%", 1.0f}}) {
         ASSERT_TRUE(server.pactl({"set-sink-volume", "test", c.set}));
-        volume.refresh();
+        ASSERT_EQ(next_answer(answers, msg::sys_volume, [&] { volume.refresh(); }), volume_result::read) << c.set;
         EXPECT_NEAR(volume.level(), c.level, 0.01f) << c.set;
     }
 }
@@ -143,13 +174,16 @@ TEST(AudioWithoutServer, StartQueryAndVolumeFailPlainly) {
     testing::recording_sink window;
     {
         my_audio_snap snap(window, 500);
-        EXPECT_FALSE(snap.start());
-        EXPECT_FALSE(snap.query_default_device());
+        EXPECT_EQ(next_answer(window, msg::audio_snap, [&] { snap.start(); }), audio_result::start_failed);
+        EXPECT_EQ(next_answer(window, msg::audio_snap, [&] { snap.query_default_device(); }),
+                  audio_result::no_device);
         EXPECT_EQ(snap.vu_level(), 0);
     }
-    EXPECT_TRUE(window.all().empty()); // no thread ran, nothing was posted
-    my_audio_snap_get_sys_volume volume;
-    EXPECT_FALSE(volume.open());
+    // No capture ran: nothing but the two answers was posted.
+    EXPECT_EQ(window.all().size(), 2u);
+    testing::recording_sink answers;
+    my_audio_snap_get_sys_volume volume(answers);
+    EXPECT_EQ(next_answer(answers, msg::sys_volume, [&] { volume.open(); }), volume_result::open_failed);
     EXPECT_EQ(volume.level(), 2.0f);
     rmdir(folder);
 }

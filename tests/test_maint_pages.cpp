@@ -125,11 +125,16 @@ TEST_F(MaintPages, FirmwareUpdateFromAUsbKeyboardLink) {
     EXPECT_TRUE(dialogs_.messages.isEmpty());
     ASSERT_TRUE(page->start_button()->isEnabled());
 
+    // The bar is read as it is set: once the image has arrived the keyboard
+    // may already have restarted and taken the page with the link.
+    int bar_maximum = -1;
+    QProgressBar* bar = page->progress_bar();
+    QObject::connect(bar, &QProgressBar::valueChanged, [&bar_maximum, bar] { bar_maximum = bar->maximum(); });
     page->Button8Click();
     EXPECT_FALSE(page->start_button()->isEnabled());
     // The image follows status 31 with the bar over its reports.
     ASSERT_TRUE(wait_until([&] { return received(cmd::firmware_image); }));
-    EXPECT_EQ(page->progress_bar()->maximum(), int(reports_for(file.size())));
+    EXPECT_EQ(bar_maximum, int(reports_for(file.size())));
     ASSERT_TRUE(listed_again_as(w, kind_usb));
 
     // 71, then the image when status 31 came, then 72 after status 32.

@@ -206,13 +206,18 @@ TEST(StreamedBlock, ArrivesWholeInOrderWithNothingQueuedBetweenItsChunks) {
     const bytes image = firmware::make_keyboard_file(pattern(300000 - 32, 2), 0x0200);
     const uint32_t chunks = uint32_t((image.size() + 51) / 52);
     ASSERT_GT(chunks, hidconnect::queue_slots);
-    ASSERT_EQ(link.stream_block(cmd::firmware_image, 0, uint32_t(image.size()), image.data(), true), 0);
-    // While the block streams, anything else would land between its chunks.
-    EXPECT_TRUE(link.streaming());
-    EXPECT_EQ(link.queue_command(cmd::read_battery, 0, 0, 0, true), 1);
-    const uint8_t small[9] = {};
-    EXPECT_EQ(link.queue_block(cmd::write_scan_params, 0, sizeof small, small, true), 1);
-    EXPECT_EQ(link.stream_block(cmd::firmware_image, 0, uint32_t(image.size()), image.data(), true), 1);
+    {
+        // The device takes nothing until the test has looked: at no interval
+        // it could otherwise have taken the whole block already.
+        sim::virtual_keyboard::hold still = device->hold_still();
+        ASSERT_EQ(link.stream_block(cmd::firmware_image, 0, uint32_t(image.size()), image.data(), true), 0);
+        // While the block streams, anything else would land between its chunks.
+        EXPECT_TRUE(link.streaming());
+        EXPECT_EQ(link.queue_command(cmd::read_battery, 0, 0, 0, true), 1);
+        const uint8_t small[9] = {};
+        EXPECT_EQ(link.queue_block(cmd::write_scan_params, 0, sizeof small, small, true), 1);
+        EXPECT_EQ(link.stream_block(cmd::firmware_image, 0, uint32_t(image.size()), image.data(), true), 1);
+    }
 
     ASSERT_TRUE(device->wait_received(chunks, 30s));
     // One message for the queue running empty, at the very end.

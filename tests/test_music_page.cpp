@@ -2,8 +2,10 @@
 // and a private sound server: a tone played into the null output raises the
 // bars at its place and reaches the keyboard as rhythm frames; the master
 // switch, the receiver link, a lost output and the keyboard's own rhythm
-// switch; the gains, the effect buttons and the display settings.
+// switch; the gains, the effect buttons and the display settings; and a
+// server that stops answering never stops the window.
 
+#include <QCheckBox>
 #include <QLabel>
 #include <QPushButton>
 #include <QTimer>
@@ -11,7 +13,9 @@
 
 #include "common/ini_file.h"
 #include "lighting/led_state.h"
+#include "lighting/ambient_page.h"
 #include "lighting_fixture.h"
+#include "loop_watch.h"
 #include "link/packet.h"
 #include "music/music_page.h"
 #include "sim/default_records.h"
@@ -82,7 +86,7 @@ TEST_F(MusicPage, AToneRaisesItsBarsAndReachesTheKeyboardUntilTheMasterSwitchGoe
     ASSERT_NE(page, nullptr);
     click(page->rhythm_switch());
     ASSERT_TRUE(page->rhythm_switch()->isChecked());
-    ASSERT_TRUE(page->capturing());
+    ASSERT_TRUE(wait_until([&] { return page->capturing(); }));
     EXPECT_EQ(page->device_in_use(), "test");
     EXPECT_TRUE(page->draw_timer()->isActive());
 
@@ -126,7 +130,7 @@ TEST_F(MusicPage, NoFrameGoesThroughTheReceiverLink) {
     Tmusic_spectrum_frame* page = open_page(w);
     ASSERT_NE(page, nullptr);
     click(page->rhythm_switch());
-    ASSERT_TRUE(page->capturing());
+    ASSERT_TRUE(wait_until([&] { return page->capturing(); }));
     play_tone(3.0);
     ASSERT_TRUE(wait_until([&] { return page->meter().bars()[tone_bar].height > 0; }, 8s));
     settle(200);
@@ -139,7 +143,7 @@ TEST_F(MusicPage, ALostOutputStopsTheCaptureAndItIsTriedAgainUntilAnOutputIsBack
     Tmusic_spectrum_frame* page = open_page(w);
     ASSERT_NE(page, nullptr);
     click(page->rhythm_switch());
-    ASSERT_TRUE(page->capturing());
+    ASSERT_TRUE(wait_until([&] { return page->capturing(); }));
     ASSERT_TRUE(server_->pactl({"unload-module", "module-null-sink"}));
     ASSERT_TRUE(wait_until([&] { return !page->capturing(); }, 5s)) << "the lost output went unnoticed";
     EXPECT_TRUE(page->restart_timer()->isActive());
@@ -148,13 +152,15 @@ TEST_F(MusicPage, ALostOutputStopsTheCaptureAndItIsTriedAgainUntilAnOutputIsBack
     EXPECT_TRUE(page->rhythm_switch()->isChecked());
 
     page->timer_re_start_snapTimer(); // no output yet: the timer stays on
+    ASSERT_TRUE(wait_until([&] { return !page->starting(); }));
     EXPECT_FALSE(page->capturing());
     EXPECT_TRUE(page->restart_timer()->isActive());
+    EXPECT_TRUE(dialogs_.messages.isEmpty());
 
     ASSERT_TRUE(server_->pactl({"load-module", "module-null-sink", "sink_name=back"}));
     ASSERT_TRUE(server_->pactl({"set-default-sink", "back"}));
     page->timer_re_start_snapTimer();
-    EXPECT_TRUE(page->capturing());
+    ASSERT_TRUE(wait_until([&] { return page->capturing(); }));
     EXPECT_EQ(page->device_in_use(), "back");
     EXPECT_FALSE(page->restart_timer()->isActive());
     EXPECT_TRUE(page->draw_timer()->isActive());
@@ -173,7 +179,7 @@ TEST_F(MusicPage, KeyboardSwitchesTheRhythmOnOverAndOff) {
     auto* page = dynamic_cast<Tmusic_spectrum_frame*>(w.page(c_music_spectrum));
     ASSERT_NE(page, nullptr);
     EXPECT_TRUE(page->rhythm_switch()->isChecked());
-    EXPECT_TRUE(page->capturing());
+    EXPECT_TRUE(wait_until([&] { return page->capturing(); }));
     kb_->notify_rhythm_state(2);
     ASSERT_TRUE(wait_until([&] { return !page->capturing(); }));
     EXPECT_FALSE(page->rhythm_switch()->isChecked());
@@ -200,7 +206,7 @@ TEST_F(MusicPage, GainsEffectButtonsAndDisplaySettingsActOnlyWhileTheRhythmRuns)
     EXPECT_TRUE(kb_->messages().empty());
 
     click(page->rhythm_switch());
-    ASSERT_TRUE(page->capturing());
+    ASSERT_TRUE(wait_until([&] { return page->capturing(); }));
     kb_->clear_messages();
     click(page->previous_button());
     ASSERT_TRUE(wait_messages(w, 1));
@@ -271,11 +277,64 @@ TEST_F(MusicPage, WithoutASoundCardTheSwitchGoesBackOffWithAMessage) {
     Tmusic_spectrum_frame* page = open_page(w);
     ASSERT_NE(page, nullptr);
     click(page->rhythm_switch());
+    ASSERT_TRUE(wait_until([&] { return !dialogs_.messages.isEmpty(); }));
     EXPECT_FALSE(page->rhythm_switch()->isChecked());
     EXPECT_FALSE(page->capturing());
+    EXPECT_FALSE(page->starting());
     EXPECT_FALSE(page->restart_timer()->isActive());
     ASSERT_EQ(dialogs_.messages.size(), 1);
     EXPECT_EQ(dialogs_.messages[0], QString::fromUtf8("启动律动失败，未正确检测到声卡！"));
+}
+
+// The server stops answering while the rhythm starts (and while the ambient
+// page polls the volume): the window goes on, the switch on and no message,
+// until the start gives up; then the switch goes off with the message. A
+// window closed while all this is outstanding leaves nothing waiting.
+TEST_F(MusicPage, AServerThatStopsAnsweringLeavesTheWindowTurningWhileTheRhythmStarts) {
+    start_sound();
+    folder_.write("Skin.ini", "[DispSysVolume]\r\nEnable=1\r\n");
+    Tmain_form& w = open_board();
+    auto* ambient = dynamic_cast<Tled_bkl_ws_edit_frame*>(w.page(c_bkl_ws_edit));
+    ASSERT_NE(ambient, nullptr);
+    ASSERT_TRUE(wait_until([&] { return ambient->volume_timer()->isActive(); }));
+    Tmusic_spectrum_frame* page = open_page(w);
+    ASSERT_NE(page, nullptr);
+
+    server_->pause();
+    loop_watch waiting([&] { return page->rhythm_switch()->isChecked() && dialogs_.messages.isEmpty(); });
+    click(page->rhythm_switch());
+    ASSERT_TRUE(wait_until([&] { return !dialogs_.messages.isEmpty(); }, 10s));
+    EXPECT_GE(waiting.ticks(), 3) << "the window waited on the server";
+    EXPECT_EQ(dialogs_.messages[0], QString::fromUtf8("启动律动失败，未正确检测到声卡！"));
+    EXPECT_FALSE(page->rhythm_switch()->isChecked());
+    EXPECT_FALSE(page->capturing());
+    EXPECT_TRUE(ambient->volume_box()->isChecked()); // its polls wait quietly
+
+    click(page->rhythm_switch());
+    ASSERT_TRUE(page->starting());
+    loop_watch turning([&] { return page->starting(); });
+    ASSERT_TRUE(wait_until([&] { return turning.ticks() >= 3; }));
+    window_.reset();
+    server_->resume();
+}
+
+// The server stops answering while the rhythm runs in silence: the check of
+// the default output that silence brings stays outstanding while the window
+// goes on, and a window closed meanwhile leaves nothing waiting.
+TEST_F(MusicPage, AServerThatStopsAnsweringLeavesTheWindowTurningWhileTheDefaultOutputIsChecked) {
+    start_sound();
+    Tmain_form& w = open_board();
+    Tmusic_spectrum_frame* page = open_page(w);
+    ASSERT_NE(page, nullptr);
+    click(page->rhythm_switch());
+    ASSERT_TRUE(wait_until([&] { return page->capturing(); }));
+
+    server_->pause();
+    loop_watch waiting([&] { return page->checking_device(); });
+    ASSERT_TRUE(wait_until([&] { return waiting.ticks() >= 3; }, 10s)) << "no check left the window turning";
+    EXPECT_TRUE(page->capturing());
+    window_.reset();
+    server_->resume();
 }
 
 } // namespace

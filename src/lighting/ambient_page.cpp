@@ -14,8 +14,10 @@
 #include "lighting/ambient_texts.h"
 #include "link/command_catalogue.h"
 #include "link/keyboard_records.h"
+#include "music/audio_messages.h"
 #include "ui/colour_swatch.h"
 #include "ui/dialogs.h"
+#include "ui/message_relay.h"
 #include "ui/page_host.h"
 #include "ui/selector_strip.h"
 #include "ui/toggle_switch.h"
@@ -43,7 +45,10 @@ constexpr int long_label_height = 40;
 } // namespace
 
 Tled_bkl_ws_edit_frame::Tled_bkl_ws_edit_frame(page_host& host, QWidget* canvas)
-    : keyboard_page(host), canvas_(canvas) {
+    : keyboard_page(host), canvas_(canvas),
+      volume_relay_(std::make_unique<message_relay>([this](unsigned tag, uint32_t message, uintptr_t wparam) {
+          if (message == msg::sys_volume) volume_message(tag, wparam);
+      })) {
     build_controls();
     apply_texts();
     // Created by the lighting record during the read after connecting, the
@@ -382,24 +387,21 @@ void Tled_bkl_ws_edit_frame::CheckBox1Click() {
         volume_box_->setChecked(false);
         return;
     }
-    if (volume_box_->isChecked()) {
-        volume_reader_ = make_volume_source();
-        if (volume_reader_->open()) {
-            volume_timer_->start();
-        } else {
-            stop_volume_reader();
-            {
-                const QSignalBlocker quiet(volume_box_);
-                volume_box_->setChecked(false);
-            }
-            save_volume_setting();
-            host().dialogs().show_message(host().lng(audio_failed.id, audio_failed.text));
-            return;
-        }
-    } else {
+    // Ticked, the reader opens in the background; the timer starts (or the
+    // box is unticked again with a message) when its answer arrives.
+    if (volume_box_->isChecked())
+        start_volume_reader();
+    else
         stop_volume_reader();
-    }
     save_volume_setting();
+}
+
+void Tled_bkl_ws_edit_frame::start_volume_reader() {
+    stop_volume_reader();
+    volume_tag_++;
+    volume_sink_ = volume_relay_->sink(volume_tag_);
+    volume_reader_ = make_volume_source(*volume_sink_);
+    volume_reader_->open();
 }
 
 void Tled_bkl_ws_edit_frame::stop_volume_reader() {
@@ -414,6 +416,29 @@ void Tled_bkl_ws_edit_frame::save_volume_setting() {
         host().settings_not_saved(path);
 }
 
+// An answer of the volume reader; one of a reader already closed is dropped.
+void Tled_bkl_ws_edit_frame::volume_message(unsigned tag, uintptr_t wparam) {
+    if (!volume_reader_ || tag != volume_tag_) return;
+    switch (wparam) {
+    case volume_result::opened: volume_opened(); break;
+    case volume_result::open_failed: volume_open_failed(); break;
+    case volume_result::read: volume_read(); break;
+    default: break;
+    }
+}
+
+void Tled_bkl_ws_edit_frame::volume_opened() { volume_timer_->start(); }
+
+void Tled_bkl_ws_edit_frame::volume_open_failed() {
+    stop_volume_reader();
+    {
+        const QSignalBlocker quiet(volume_box_);
+        volume_box_->setChecked(false);
+    }
+    save_volume_setting();
+    host().dialogs().show_message(host().lng(audio_failed.id, audio_failed.text));
+}
+
 void Tled_bkl_ws_edit_frame::Timer1Timer() {
     if (!volume_reader_ || !led::master_on(led_state())) {
         // The box stays ticked; the display resumes when it is ticked again.
@@ -421,7 +446,13 @@ void Tled_bkl_ws_edit_frame::Timer1Timer() {
         volume_reader_.reset();
         return;
     }
+    // The answer comes as a message; a reading still outstanding is not
+    // asked for twice.
     volume_reader_->refresh();
+}
+
+void Tled_bkl_ws_edit_frame::volume_read() {
+    if (!led::master_on(led_state())) return;
     const int v = follower_.poll(volume_reader_->level());
     // Only while the lights are on and over USB or Bluetooth LE.
     if (v >= 0 && stream_allowed(led_state(), host().link_kind()))

@@ -3,7 +3,8 @@
 // switch, ordered list of up to 32 lights, effect, speed and four custom
 // colours, sent to the keyboard one group at a time; and the system-volume
 // display, which polls the host's master volume and streams every change to
-// the keyboard while its box is ticked.
+// the keyboard while its box is ticked. The volume reader answers later, by
+// message: the page never waits on the sound server.
 
 #include <QObject>
 #include <array>
@@ -27,6 +28,7 @@ class QWidget;
 namespace qvk {
 
 class colour_swatch;
+class message_relay;
 class selector_strip;
 class toggle_switch;
 class value_bar;
@@ -82,6 +84,11 @@ private:
     void store_colour(unsigned t);
     void send_group();
     void set_volume_box(bool checked);
+    void start_volume_reader();
+    void volume_message(unsigned tag, uintptr_t wparam);
+    void volume_opened();
+    void volume_open_failed();
+    void volume_read();
     void stop_volume_reader();
     void save_volume_setting();
 
@@ -93,6 +100,11 @@ private:
     std::vector<ambient_light> lights_;
     std::array<ambient::group_list, led::ambient_group_count> lists_{};
     ambient::volume_follower follower_;
+    // The volume reader's answers reach the page through the relay; each
+    // reader has a sink of its own tag, declared before it so it goes after.
+    std::unique_ptr<message_relay> volume_relay_;
+    unsigned volume_tag_ = 0;
+    std::unique_ptr<link_message_sink> volume_sink_;
     std::unique_ptr<volume_source> volume_reader_;
 
     std::array<QLabel*, 8> labels_{};

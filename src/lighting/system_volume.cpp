@@ -9,7 +9,8 @@ namespace {
 // The sound server's volume of the default output.
 class sound_server_volume final : public volume_source {
 public:
-    bool open() override { return reader_.open(); }
+    explicit sound_server_volume(link_message_sink& window) : reader_(window) {}
+    void open() override { reader_.open(); }
     void refresh() override { reader_.refresh(); }
     float level() const override { return reader_.level(); }
 
@@ -24,9 +25,9 @@ volume_source_maker& maker() {
 
 } // namespace
 
-std::unique_ptr<volume_source> make_volume_source() {
-    if (maker()) return maker()();
-    return std::make_unique<sound_server_volume>();
+std::unique_ptr<volume_source> make_volume_source(link_message_sink& window) {
+    if (maker()) return maker()(window);
+    return std::make_unique<sound_server_volume>(window);
 }
 
 void set_volume_source_maker(volume_source_maker m) { maker() = std::move(m); }

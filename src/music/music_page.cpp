@@ -1,7 +1,5 @@
 #include "music/music_page.h"
 
-#include <QCoreApplication>
-#include <QEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
@@ -17,6 +15,7 @@
 #include "music/music_texts.h"
 #include "music/my_audio_snap.h"
 #include "ui/dialogs.h"
+#include "ui/message_relay.h"
 #include "ui/toggle_switch.h"
 #include "ui/page_host.h"
 #include "ui/value_bar.h"
@@ -57,48 +56,13 @@ constexpr music::bar_range setting_ranges[Tmusic_spectrum_frame::setting_tag_cou
 constexpr bool shown_as_thousandths[Tmusic_spectrum_frame::setting_tag_count] = {true, false, false,
                                                                                  false, true, true};
 
-class snap_event final : public QEvent {
-public:
-    snap_event(uintptr_t wparam, unsigned generation)
-        : QEvent(static_cast<QEvent::Type>(msg::audio_snap)), wparam(wparam), generation(generation) {}
-    const uintptr_t wparam;
-    const unsigned generation;
-};
-static_assert(msg::audio_snap > QEvent::User, "the capture's message must lie in the user event range");
-
 } // namespace
 
-// The capture's messages arrive here, on the window thread.
-class Tmusic_spectrum_frame::snap_events final : public QObject {
-public:
-    explicit snap_events(Tmusic_spectrum_frame* page) : page_(page) {}
-    bool event(QEvent* e) override {
-        if (e->type() != static_cast<QEvent::Type>(msg::audio_snap)) return QObject::event(e);
-        const auto* m = static_cast<snap_event*>(e);
-        page_->snap_message(m->wparam, m->generation);
-        return true;
-    }
-
-private:
-    Tmusic_spectrum_frame* page_;
-};
-
-// Posts a capture's messages, marked with its generation; called from the
-// capture's threads.
-class Tmusic_spectrum_frame::snap_sink final : public link_message_sink {
-public:
-    snap_sink(QObject* target, unsigned generation) : target_(target), generation_(generation) {}
-    void post_message(uint32_t message, uintptr_t wparam, intptr_t) override {
-        if (message == msg::audio_snap) QCoreApplication::postEvent(target_, new snap_event(wparam, generation_));
-    }
-
-private:
-    QObject* target_;
-    unsigned generation_;
-};
-
 Tmusic_spectrum_frame::Tmusic_spectrum_frame(page_host& host, QWidget* canvas)
-    : keyboard_page(host), canvas_(canvas), scale_(host.scale()), events_(std::make_unique<snap_events>(this)) {
+    : keyboard_page(host), canvas_(canvas), scale_(host.scale()),
+      relay_(std::make_unique<message_relay>([this](unsigned tag, uint32_t message, uintptr_t wparam) {
+          if (message == msg::audio_snap) snap_message(tag, wparam);
+      })) {
     auto px = [this](int v) { return int(float(v) * scale_); };
     for (size_t i = 0; i < labels_.size(); ++i) {
         labels_[i] = new QLabel(canvas_);
@@ -172,7 +136,7 @@ Tmusic_spectrum_frame::Tmusic_spectrum_frame(page_host& host, QWidget* canvas)
 Tmusic_spectrum_frame::~Tmusic_spectrum_frame() {
     // The capture's threads end before anything they post to goes.
     capture_.reset();
-    sink_.reset();
+    probe_.reset();
     delete timer_top_point_down_;
     delete timer_re_start_snap_;
     for (QLabel* l : labels_) delete l;
@@ -235,27 +199,36 @@ void Tmusic_spectrum_frame::switch_clicked(bool on) {
         stop();
 }
 
-bool Tmusic_spectrum_frame::start_capture() {
-    ++generation_;
-    auto sink = std::make_unique<snap_sink>(events_.get(), generation_);
-    auto capture = std::make_unique<music::my_audio_snap>(*sink, packet::read_u16(led() + led::off_vu_gain));
-    if (!capture->start()) return false;
-    // The previous sink is no longer posted to: its capture is gone.
-    sink_ = std::move(sink);
-    capture_ = std::move(capture);
+// Opens a capture in the background; its answer comes as a message.
+void Tmusic_spectrum_frame::start_capture(bool report_failure) {
+    capture_tag_ = ++last_tag_;
+    capture_sink_ = relay_->sink(capture_tag_);
+    capture_ = std::make_unique<music::my_audio_snap>(*capture_sink_, packet::read_u16(led() + led::off_vu_gain));
+    running_ = false;
+    report_failure_ = report_failure;
+    capture_->start();
+}
+
+void Tmusic_spectrum_frame::capture_started() {
+    running_ = true;
     device_id_ = capture_->device_id();
     timer_top_point_down_->start();
     timer_re_start_snap_->stop();
-    return true;
 }
 
-void Tmusic_spectrum_frame::start() {
-    if (capture_) return;
-    if (start_capture()) return;
+void Tmusic_spectrum_frame::capture_failed() {
+    capture_.reset();
+    // A restart attempt fails quietly: the timer stays on for the next one.
+    if (!report_failure_) return;
     device_id_.clear();
     timer_re_start_snap_->stop();
     rhythm_switch_->setChecked(false);
     host().dialogs().show_message(host().lng(txt::start_failed.id, txt::start_failed.text));
+}
+
+void Tmusic_spectrum_frame::start() {
+    if (capture_) return;
+    start_capture(true);
 }
 
 void Tmusic_spectrum_frame::stop() {
@@ -263,6 +236,8 @@ void Tmusic_spectrum_frame::stop() {
     timer_re_start_snap_->stop();
     device_id_.clear();
     capture_.reset();
+    probe_.reset();
+    running_ = false;
     meter_.clear();
     picture_ = background_;
     spectrum_picture_->setPixmap(QPixmap::fromImage(picture_));
@@ -270,22 +245,44 @@ void Tmusic_spectrum_frame::stop() {
 
 void Tmusic_spectrum_frame::timer_re_start_snapTimer() {
     if (capture_) return;
-    start_capture();
+    start_capture(false);
 }
 
-void Tmusic_spectrum_frame::snap_message(uintptr_t wparam, unsigned generation) {
-    if (!capture_ || generation != generation_) return;
-    if (wparam == audio_result::spectrum_ready) {
-        meter_.take(capture_->spectrum());
-    } else if (wparam == audio_result::device_gone) {
+void Tmusic_spectrum_frame::snap_message(unsigned tag, uintptr_t wparam) {
+    if (probe_ && tag == probe_tag_) {
+        if (wparam == audio_result::device_found || wparam == audio_result::no_device)
+            default_device_known(wparam == audio_result::device_found);
+        return;
+    }
+    if (!capture_ || tag != capture_tag_) return;
+    switch (wparam) {
+    case audio_result::started: capture_started(); break;
+    case audio_result::start_failed: capture_failed(); break;
+    case audio_result::spectrum_ready:
+        if (running_) meter_.take(capture_->spectrum());
+        break;
+    case audio_result::device_gone:
         stop();
         timer_re_start_snap_->start();
+        break;
+    default: break;
     }
 }
 
+// Asks for the default output in the background; one question at a time.
 void Tmusic_spectrum_frame::check_default_device() {
-    music::my_audio_snap probe(*sink_, 0);
-    if (!probe.query_default_device() || probe.device_id() == device_id_) return;
+    if (probe_) return;
+    probe_tag_ = ++last_tag_;
+    probe_sink_ = relay_->sink(probe_tag_);
+    probe_ = std::make_unique<music::my_audio_snap>(*probe_sink_, 0);
+    probe_->query_default_device();
+}
+
+void Tmusic_spectrum_frame::default_device_known(bool found) {
+    const std::string id = probe_->device_id();
+    probe_.reset();
+    // A failed question changes nothing.
+    if (!found || !running_ || id == device_id_) return;
     stop();
     timer_re_start_snap_->start();
 }
@@ -293,17 +290,14 @@ void Tmusic_spectrum_frame::check_default_device() {
 // ---------------------------------------------------------------- the 20 ms tick
 
 void Tmusic_spectrum_frame::timer_top_point_downTimer() {
-    if (!capture_) return;
+    if (!running_) return;
     // The rhythm runs only while the lights are on, whoever switched them off.
     if (!master_on()) {
         set_switch(false);
         return;
     }
     const music::spectrum_meter::tick_result r = meter_.tick(settings_);
-    if (r.check_device) {
-        check_default_device();
-        if (!capture_) return;
-    }
+    if (r.check_device) check_default_device();
     if (r.send_frame) send_frame();
     if (host().in_tray()) return;
     draw_spectrum();

@@ -4,7 +4,9 @@
 // the buttons that step the keyboard's rhythm effect. While the rhythm runs,
 // a 27-byte rhythm frame leaves every 40 ms, straight on the link, while the
 // master light switch is on and the link is USB or Bluetooth LE. A capture
-// that fails or loses its device is tried again every 3 s.
+// that fails or loses its device is tried again every 3 s. The page never
+// waits on the sound server: starting the capture and checking the default
+// output are answered later, by the capture's messages.
 
 #include <QImage>
 #include <QString>
@@ -24,6 +26,9 @@ namespace qvk {
 
 class toggle_switch;
 class value_bar;
+
+class link_message_sink;
+class message_relay;
 
 namespace music {
 class my_audio_snap;
@@ -60,7 +65,11 @@ public:
     value_bar* setting_bar(int tag) const { return setting_bars_[size_t(tag)]; }
     QTimer* draw_timer() const { return timer_top_point_down_; }
     QTimer* restart_timer() const { return timer_re_start_snap_; }
-    bool capturing() const { return capture_ != nullptr; }
+    // A capture runs (its start has been answered).
+    bool capturing() const { return capture_ != nullptr && running_; }
+    // A capture is being opened, or the default output being asked for.
+    bool starting() const { return capture_ != nullptr && !running_; }
+    bool checking_device() const { return probe_ != nullptr; }
     const std::string& device_in_use() const { return device_id_; }
     const music::spectrum_meter& meter() const { return meter_; }
     const music::display_settings& display_settings() const { return settings_; }
@@ -70,8 +79,6 @@ public:
     void timer_re_start_snapTimer();
 
 private:
-    class snap_events;
-    class snap_sink;
 
     uint8_t* led();
     std::string settings_path() const;
@@ -80,10 +87,13 @@ private:
     void switch_clicked(bool on);
     void set_switch(bool on);
     void start();
-    bool start_capture();
+    void start_capture(bool report_failure);
+    void capture_started();
+    void capture_failed();
     void stop();
-    void snap_message(uintptr_t wparam, unsigned generation);
+    void snap_message(unsigned tag, uintptr_t wparam);
     void check_default_device();
+    void default_device_known(bool found);
     void send(int type, uint32_t value);
     void send_frame();
 
@@ -112,14 +122,20 @@ private:
     QImage picture_;
     music::display_settings settings_{};
     music::spectrum_meter meter_;
-    // Receives the capture's messages on the window thread; declared before
-    // the capture so that it outlives it.
-    std::unique_ptr<snap_events> events_;
-    // Each capture posts through a sink of its own generation, so that a
-    // message of a capture already gone is told apart from the current one's.
-    std::unique_ptr<snap_sink> sink_;
-    unsigned generation_ = 0;
+    // The capture's messages reach the page here, on the window thread.
+    // Each capture and each default-output check posts through a sink of
+    // its own tag, so a message of one already gone is told apart.
+    std::unique_ptr<message_relay> relay_;
+    unsigned last_tag_ = 0;
+    unsigned capture_tag_ = 0;
+    unsigned probe_tag_ = 0;
+    std::unique_ptr<link_message_sink> capture_sink_;
+    std::unique_ptr<link_message_sink> probe_sink_;
+    // Declared after their sinks: they go first.
     std::unique_ptr<music::my_audio_snap> capture_;
+    std::unique_ptr<music::my_audio_snap> probe_;
+    bool running_ = false;        // the capture's start has been answered
+    bool report_failure_ = false; // the user started it: a failure is shown
     std::string device_id_;
 };
 

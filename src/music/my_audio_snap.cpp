@@ -4,6 +4,7 @@
 
 #include "music/audio_messages.h"
 #include "music/pulse_session.h"
+#include "music/pulse_worker.h"
 
 namespace qvk::music {
 
@@ -14,8 +15,7 @@ constexpr uint32_t packet_bytes = my_audio_snap::sample_rate / 100 * my_audio_sn
 } // namespace
 
 // The record stream and what its callbacks need. The callbacks run on the
-// thread that drives the session: the window thread during start(), the
-// capture thread afterwards.
+// capture thread, which drives the session.
 struct my_audio_snap::stream_state {
     pa_stream* stream = nullptr;
     audio_pipeline* pipeline = nullptr;
@@ -74,17 +74,14 @@ struct my_audio_snap::stream_state {
     }
 };
 
-my_audio_snap::my_audio_snap(link_message_sink& window, uint16_t vu_gain) : window_(window), vu_gain_(vu_gain) {}
+my_audio_snap::my_audio_snap(link_message_sink& window, uint16_t vu_gain)
+    : window_(window), vu_gain_(vu_gain), worker_(std::make_unique<pulse_worker>()) {}
 
 my_audio_snap::~my_audio_snap() {
-    {
-        std::lock_guard<std::mutex> g(lock_);
-        stop_ = true;
-        if (session_) session_->wake();
-    }
-    if (capture_.joinable()) capture_.join();
+    // A running capture sees the worker stopping, ends and releases its
+    // stream; a wait on the server ends at once.
+    worker_.reset();
     if (pipeline_) pipeline_->stop();
-    release_stream();
 }
 
 spectrum_snapshot my_audio_snap::spectrum() const { return pipeline_ ? pipeline_->spectrum() : spectrum_snapshot{}; }
@@ -94,37 +91,53 @@ void my_audio_snap::set_vu_gain(uint16_t gain) {
     if (pipeline_) pipeline_->set_vu_gain(gain);
 }
 
-bool my_audio_snap::query_default_device() {
-    pulse_session session;
-    if (!session.connect(client_name)) return false;
-    const std::optional<std::string> name = session.default_output_name();
-    if (!name) return false;
-    device_id_ = *name;
-    return true;
+std::string my_audio_snap::device_id() const {
+    std::lock_guard<std::mutex> g(id_lock_);
+    return device_id_;
 }
 
-bool my_audio_snap::start() {
-    if (session_ || capture_.joinable()) return false;
-    auto session = std::make_unique<pulse_session>();
-    if (!session->connect(client_name)) return false;
-    const std::optional<output_device> device = session->default_output();
-    if (!device || device->monitor_source.empty()) return false;
-    device_id_ = device->name;
+void my_audio_snap::set_device_id(std::string id) {
+    std::lock_guard<std::mutex> g(id_lock_);
+    device_id_ = std::move(id);
+}
 
-    auto pipeline = std::make_unique<audio_pipeline>(window_, vu_gain_);
+void my_audio_snap::query_default_device() {
+    worker_->post([this](pulse_session& session) {
+        std::optional<std::string> name;
+        if (session.connected() || session.connect(client_name)) name = session.default_output_name();
+        if (name) set_device_id(*name);
+        window_.post_message(msg::audio_snap, name ? audio_result::device_found : audio_result::no_device, 0);
+    });
+}
+
+void my_audio_snap::start() {
+    if (pipeline_) return;
+    // Made here, so that the window reads the results without a race.
+    pipeline_ = std::make_unique<audio_pipeline>(window_, vu_gain_);
+    worker_->post([this](pulse_session& session) { capture(session); });
+}
+
+bool my_audio_snap::open_stream(pulse_session& session) {
+    if (!session.connected() && !session.connect(client_name)) return false;
+    const std::optional<output_device> device = session.default_output();
+    if (!device || device->monitor_source.empty()) return false;
+    set_device_id(device->name);
+
     auto st = std::make_unique<stream_state>();
-    st->pipeline = pipeline.get();
+    st->pipeline = pipeline_.get();
     st->sink_index = device->index;
     st->sink_name = device->name;
 
     const pa_sample_spec format{PA_SAMPLE_U8, sample_rate, channels};
-    st->stream = pa_stream_new(session->context(), client_name, &format, nullptr);
+    st->stream = pa_stream_new(session.context(), client_name, &format, nullptr);
     if (!st->stream) return false;
     pa_stream_set_state_callback(st->stream, stream_state::on_state, st.get());
     pa_stream_set_read_callback(st->stream, stream_state::on_read, st.get());
-    pa_context_set_subscribe_callback(session->context(), stream_state::on_event, st.get());
+    pa_context_set_subscribe_callback(session.context(), stream_state::on_event, st.get());
+    // From here on the stream is released with the capture, on every path.
+    stream_ = std::move(st);
     if (pa_operation* op = pa_context_subscribe(
-            session->context(),
+            session.context(),
             static_cast<pa_subscription_mask_t>(PA_SUBSCRIPTION_MASK_SINK | PA_SUBSCRIPTION_MASK_SERVER), nullptr,
             nullptr))
         pa_operation_unref(op);
@@ -136,53 +149,38 @@ bool my_audio_snap::start() {
     attr.minreq = static_cast<uint32_t>(-1);
     attr.fragsize = packet_bytes;
     // The monitor of the default output: what it plays, never a microphone.
-    if (pa_stream_connect_record(st->stream, device->monitor_source.c_str(), &attr, PA_STREAM_ADJUST_LATENCY) < 0) {
-        pa_context_set_subscribe_callback(session->context(), nullptr, nullptr);
+    if (pa_stream_connect_record(stream_->stream, device->monitor_source.c_str(), &attr, PA_STREAM_ADJUST_LATENCY) < 0)
         return false;
-    }
-    pa_stream* stream = st->stream;
-    const bool ready = session->run_until([&] {
+    pa_stream* stream = stream_->stream;
+    const bool ready = session.run_until([&] {
         const pa_stream_state_t s = pa_stream_get_state(stream);
         return s == PA_STREAM_READY || s == PA_STREAM_FAILED || s == PA_STREAM_TERMINATED;
     });
-    if (!ready || pa_stream_get_state(stream) != PA_STREAM_READY || st->lost) {
-        pa_context_set_subscribe_callback(session->context(), nullptr, nullptr);
-        st.reset();
-        return false;
+    return ready && pa_stream_get_state(stream) == PA_STREAM_READY && !stream_->lost;
+}
+
+void my_audio_snap::capture(pulse_session& session) {
+    if (!open_stream(session)) {
+        if (stream_) pa_context_set_subscribe_callback(session.context(), nullptr, nullptr);
+        stream_.reset();
+        set_device_id({});
+        window_.post_message(msg::audio_snap, audio_result::start_failed, 0);
+        return;
     }
-
-    pipeline_ = std::move(pipeline);
-    session_ = std::move(session);
-    stream_ = std::move(st);
-    capture_ = std::thread([this] { capture_loop(); });
-    return true;
-}
-
-bool my_audio_snap::stop_requested() {
-    std::lock_guard<std::mutex> g(lock_);
-    return stop_;
-}
-
-void my_audio_snap::capture_loop() {
+    window_.post_message(msg::audio_snap, audio_result::started, 0);
     for (;;) {
-        if (stop_requested()) return end_capture(audio_result::stopped);
-        if (stream_->lost || !session_->connected()) return end_capture(audio_result::device_gone);
-        if (!session_->run_once()) return end_capture(audio_result::device_gone);
+        if (session.interrupted()) return end_capture(session, audio_result::stopped);
+        if (stream_->lost || !session.connected()) return end_capture(session, audio_result::device_gone);
+        if (!session.run_once()) return end_capture(session, audio_result::device_gone);
     }
 }
 
-void my_audio_snap::end_capture(uintptr_t result) {
-    release_stream();
+void my_audio_snap::end_capture(pulse_session& session, uintptr_t result) {
+    if (session.context()) pa_context_set_subscribe_callback(session.context(), nullptr, nullptr);
+    stream_.reset();
     // No spectrum follows the closing message.
     pipeline_->stop();
     window_.post_message(msg::audio_snap, result, 0);
-}
-
-void my_audio_snap::release_stream() {
-    std::lock_guard<std::mutex> g(lock_);
-    if (session_ && session_->context()) pa_context_set_subscribe_callback(session_->context(), nullptr, nullptr);
-    stream_.reset();
-    session_.reset();
 }
 
 } // namespace qvk::music

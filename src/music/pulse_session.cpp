@@ -7,6 +7,10 @@
 namespace qvk::music {
 
 namespace {
+// The longest a round of the loop waits: a wake-up that the loop missed
+// costs no more than this.
+constexpr std::chrono::microseconds longest_round{50000};
+
 bool context_failed(pa_context* c) {
     const pa_context_state_t s = pa_context_get_state(c);
     return s == PA_CONTEXT_FAILED || s == PA_CONTEXT_TERMINATED;
@@ -67,19 +71,28 @@ bool pulse_session::connected() const {
 }
 
 bool pulse_session::run_until(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
-    const clock::time_point deadline = clock::now() + timeout;
+    const bool limited = timeout != no_limit;
+    const clock::time_point deadline = limited ? clock::now() + timeout : clock::time_point::max();
     while (!done()) {
-        if (!context_ || context_failed(context_)) return false;
-        const auto left = std::chrono::duration_cast<std::chrono::microseconds>(deadline - clock::now());
-        if (left.count() <= 0) return false;
-        if (pa_mainloop_prepare(loop_, static_cast<int>(std::min<int64_t>(left.count(), INT32_MAX))) < 0) return false;
-        if (pa_mainloop_poll(loop_) < 0) return false;
-        if (pa_mainloop_dispatch(loop_) < 0) return false;
+        if (!context_ || context_failed(context_) || interrupted()) return false;
+        auto wait = longest_round;
+        if (limited) {
+            const auto left = std::chrono::duration_cast<std::chrono::microseconds>(deadline - clock::now());
+            if (left.count() <= 0) return false;
+            wait = std::min(wait, left);
+        }
+        if (!round(wait)) return false;
     }
     return true;
 }
 
-bool pulse_session::run_once() { return pa_mainloop_iterate(loop_, 1, nullptr) >= 0; }
+bool pulse_session::round(std::chrono::microseconds wait) {
+    if (pa_mainloop_prepare(loop_, static_cast<int>(wait.count())) < 0) return false;
+    if (pa_mainloop_poll(loop_) < 0) return false;
+    return pa_mainloop_dispatch(loop_) >= 0;
+}
+
+bool pulse_session::run_once() { return round(longest_round); }
 
 void pulse_session::wake() { pa_mainloop_wakeup(loop_); }
 

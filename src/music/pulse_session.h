@@ -1,7 +1,7 @@
 #pragma once
 // One connection to the sound server on a main loop of its own, driven by
-// whichever single thread holds the session. Used by the audio capture and
-// the volume reader; nothing here knows about spectra.
+// the one thread that holds the session (a pulse_worker's). Used by the
+// audio capture and the volume reader; nothing here knows about spectra.
 
 #include <chrono>
 #include <cstdint>
@@ -27,6 +27,9 @@ class pulse_session {
 public:
     using clock = std::chrono::steady_clock;
     static constexpr std::chrono::milliseconds default_timeout{2000};
+    // Waits as long as it takes: until answered, the connection fails or
+    // the wait is interrupted.
+    static constexpr std::chrono::milliseconds no_limit = std::chrono::milliseconds::max();
 
     pulse_session();
     ~pulse_session();
@@ -38,14 +41,19 @@ public:
     bool connect(const char* client_name, std::chrono::milliseconds timeout = default_timeout);
     bool connected() const;
 
-    // Runs the loop until done() holds; false when the time runs out or the
-    // connection fails first.
+    // Runs the loop until done() holds; false when the time runs out, the
+    // connection fails or the wait is interrupted first.
     bool run_until(const std::function<bool()>& done, std::chrono::milliseconds timeout = default_timeout);
-    // Runs one round of the loop, waiting for the next event; false when the
-    // loop fails.
+    // Runs one round of the loop, waiting a short while for the next event;
+    // false when the loop fails.
     bool run_once();
-    // Makes a waiting run_once() return; callable from any thread.
+    // Makes a waiting run_once() or run_until() return; callable from any
+    // thread.
     void wake();
+    // Checked at every round of the loop: once it holds, every wait ends at
+    // once (set before the session is used).
+    void set_interrupt(std::function<bool()> interrupted) { interrupted_ = std::move(interrupted); }
+    bool interrupted() const { return interrupted_ && interrupted_(); }
 
     // The default output device as the server sees it now.
     std::optional<output_device> default_output(std::chrono::milliseconds timeout = default_timeout);
@@ -56,9 +64,11 @@ public:
 
 private:
     bool finish(pa_operation* op, const bool& answered, std::chrono::milliseconds timeout);
+    bool round(std::chrono::microseconds wait);
 
     pa_mainloop* loop_ = nullptr;
     pa_context* context_ = nullptr;
+    std::function<bool()> interrupted_;
 };
 
 } // namespace qvk::music

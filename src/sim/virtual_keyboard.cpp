@@ -258,6 +258,25 @@ size_t virtual_keyboard::open_handles() const {
     return handles_.size();
 }
 
+virtual_keyboard::hold::hold(std::shared_ptr<virtual_keyboard> device) : device_(std::move(device)) {
+    std::lock_guard<std::mutex> g(device_->lock_);
+    ++device_->holds_;
+}
+
+virtual_keyboard::hold::~hold() { release(); }
+
+void virtual_keyboard::hold::release() {
+    if (!device_) return;
+    {
+        std::lock_guard<std::mutex> g(device_->lock_);
+        --device_->holds_;
+    }
+    device_->changed_.notify_all();
+    device_.reset();
+}
+
+virtual_keyboard::hold virtual_keyboard::hold_still() { return hold(shared_from_this()); }
+
 void virtual_keyboard::detach(virtual_handle* h) {
     std::lock_guard<std::mutex> g(lock_);
     handles_.erase(std::remove(handles_.begin(), handles_.end(), h), handles_.end());
@@ -269,7 +288,8 @@ int virtual_keyboard::read_for(virtual_handle* h, uint8_t* buf, size_t len, int 
     for (;;) {
         if (!alive(h)) return -1;
         const auto now = clock::now();
-        if (!h->writing && !h->input.empty() && h->input.front().due <= now) {
+        const bool can_deliver = !h->writing && holds_ == 0 && !h->input.empty();
+        if (can_deliver && h->input.front().due <= now) {
             const size_t n = std::min(len, packet::report_size);
             std::memcpy(buf, h->input.front().report.data(), n);
             h->input.pop_front();
@@ -277,7 +297,7 @@ int virtual_keyboard::read_for(virtual_handle* h, uint8_t* buf, size_t len, int 
         }
         if (now >= deadline) return 0;
         auto wake = deadline;
-        if (!h->writing && !h->input.empty()) wake = std::min(wake, h->input.front().due);
+        if (can_deliver) wake = std::min(wake, h->input.front().due);
         changed_.wait_until(g, wake);
     }
 }
@@ -285,7 +305,8 @@ int virtual_keyboard::read_for(virtual_handle* h, uint8_t* buf, size_t len, int 
 int virtual_keyboard::write_from(virtual_handle* h, const uint8_t* buf, size_t len) {
     clock::time_point slot;
     {
-        std::lock_guard<std::mutex> g(lock_);
+        std::unique_lock<std::mutex> g(lock_);
+        changed_.wait(g, [&] { return holds_ == 0 || !alive(h); });
         if (!alive(h)) return -1;
         const auto now = clock::now();
         slot = std::max(now, next_write_slot_);

@@ -105,6 +105,26 @@ public:
     // Handles open on the device now.
     size_t open_handles() const;
 
+    // Holds the device still: while a hold lasts the device takes no report
+    // from the host (a write waits) and delivers none (a read finds
+    // nothing), so a test can look at the host's side of a transfer before
+    // the device moves it on. The hold ends with release() or when the
+    // object goes, whichever comes first.
+    class hold {
+    public:
+        explicit hold(std::shared_ptr<virtual_keyboard> device);
+        ~hold();
+        hold(hold&& other) noexcept = default;
+        hold& operator=(hold&&) = delete;
+        hold(const hold&) = delete;
+        hold& operator=(const hold&) = delete;
+        void release();
+
+    private:
+        std::shared_ptr<virtual_keyboard> device_;
+    };
+    [[nodiscard]] hold hold_still();
+
     // Opens the device for a link; nullptr when unplugged.
     std::unique_ptr<hid_device_handle> open();
 
@@ -133,6 +153,7 @@ private:
     std::chrono::microseconds interval_{1000};
     bool plugged_ = true;
     uint64_t generation_ = 0; // changes whenever open handles must fail
+    unsigned holds_ = 0;      // the device moves nothing while above 0
     clock::time_point offline_until_{};
     std::chrono::milliseconds restart_pause_{300};
     std::set<uint8_t> muted_;
