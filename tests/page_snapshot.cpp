@@ -159,7 +159,7 @@ int main(int argc, char** argv) {
     // reads it, with a few steps selected.
     if (auto* macros = dynamic_cast<qvk::macro_page*>(w.page(qvk::c_macro_edit))) {
         macros->read_group();
-        wait_for([&] { return w.records().macro_loaded[0] && !w.is_busy(); });
+        wait_for([&] { return w.records().sources.received(record_ref::macro(0)) && !w.is_busy(); });
         QTableView* list = macros->frame()->step_list();
         for (int row : {1, 2, 3})
             list->selectionModel()->select(list->model()->index(row, 0),
