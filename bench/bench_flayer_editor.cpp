@@ -25,7 +25,7 @@ struct editor_on_screen {
     qvk::key_cap_pictures pictures;
     std::vector<uint8_t> layout = qvk::sim::default_layout();
     std::array<qvk::flayer_bytes, 8> layers{};
-    std::array<bool, 8> loaded{};
+    qvk::record_sources sources;
     unsigned current = 0;
     QWidget card;
     qvk::fl_edit_class editor{&card, 1.0f, texts};
@@ -33,12 +33,12 @@ struct editor_on_screen {
     editor_on_screen(int scale_item, int style) {
         const std::vector<uint8_t> layer0 = qvk::sim::default_flayer(0);
         std::copy(layer0.begin(), layer0.end(), layers[0].begin());
-        loaded[0] = true;
+        sources.mark_received(qvk::record_ref::flayer(0));
         static const qvk::draw_style styles[3] = {{-1, 0x000000, 0x267397, 0x267397},
                                                   {0, 0x000000, 0x267397, 0x267397},
                                                   {1, 0xFFFFFF, 0x267397, 0x267397}};
         editor.set_layout(layout.data());
-        editor.set_layer_buffers(&layers, &loaded, &current);
+        editor.set_layer_buffers(&layers, &sources, &current);
         editor.set_pictures(&pictures);
         editor.set_draw_style(styles[style]);
         editor.set_view_scale(scale_item);

@@ -39,7 +39,7 @@ struct frame_on_screen {
         std::copy(layout.begin(), layout.end(), records.kb_layout.begin());
         const auto fl = qvk::sim::default_flayer(0);
         std::copy(fl.begin(), fl.end(), records.flayers[0].begin());
-        records.flayer_loaded[0] = true;
+        records.sources.mark_received(qvk::record_ref::flayer(0));
         uint8_t* tl = records.tlayers[0].data();
         qvk::tlayer::clear_layer(tl);
         for (unsigned pg = 0; pg < qvk::tlayer::page_count; ++pg) {
@@ -54,7 +54,7 @@ struct frame_on_screen {
                 }
             }
         }
-        records.tlayer_loaded[0] = true;
+        records.sources.mark_received(qvk::record_ref::tlayer(0));
         qvk::Ttl_edit_frame::params p;
         p.records = &records;
         p.cur_flayer = &cur_flayer;

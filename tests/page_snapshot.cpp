@@ -155,11 +155,10 @@ int main(int argc, char** argv) {
         tl && tl->editor() && action.startsWith(QStringLiteral("tl_"))) {
         show_trigger_item(*tl->editor(), std::clamp(colours, 0, int(qvk::tlayer::page_count) - 1));
     }
-    // The macro page shows the demo keyboard's group 0, read as the user
-    // reads it, with a few steps selected.
+    // The macro page shows the demo keyboard's group 0, which it reads when
+    // opened, with a few steps selected.
     if (auto* macros = dynamic_cast<qvk::macro_page*>(w.page(qvk::c_macro_edit))) {
-        macros->read_group();
-        wait_for([&] { return w.records().macro_loaded[0] && !w.is_busy(); });
+        wait_for([&] { return w.records().sources.received(qvk::record_ref::macro(0)) && !w.is_busy(); });
         QTableView* list = macros->frame()->step_list();
         for (int row : {1, 2, 3})
             list->selectionModel()->select(list->model()->index(row, 0),

@@ -306,11 +306,13 @@ TEST_F(BacklightPage, NothingActsWithoutPowerLayoutOrKeyLights) {
 }
 
 // A lighting record whose chunks do not fit together leaves the copy as it
-// was, and the read still comes to its end.
+// was, and the read still comes to its end (the user declines to read the
+// lighting again).
 TEST_F(BacklightPage, BrokenLightingReplyLeavesTheRecordAndTheReadStillEnds) {
     std::shared_ptr<manual_keyboard> kb = add_manual_keyboard(kind_usb);
     Tmain_form& w = open_window();
     detect_and_probe();
+    dialogs_.answer_yes = false;
     ASSERT_FALSE(w.connect_device(0));
     const auto before = w.records().lighting;
     for (unsigned step = 0; step < initial_read_step_count; ++step) {
@@ -331,6 +333,7 @@ TEST_F(BacklightPage, BrokenLightingReplyLeavesTheRecordAndTheReadStillEnds) {
     EXPECT_EQ(w.records().lighting, before);
     EXPECT_TRUE(w.is_read_done(8));
     // The rest of the broken reply asked for nothing more.
+    ASSERT_TRUE(wait_until([&] { return dialogs_.last_caption == QString::fromUtf8("读取失败"); }));
     settle();
     EXPECT_EQ(kb->requests().size(), initial_read_step_count + 1); // and the battery request
 }

@@ -63,10 +63,10 @@ TEST_F(InitialRead, RequestsLeaveInOrderEachOnlyAfterThePreviousReply) {
     EXPECT_TRUE(same_bytes(r.kb_layout, patterned(record_size::kb_layout, 30)));
     EXPECT_TRUE(same_bytes(r.layer_state, layer_state));
     EXPECT_TRUE(same_bytes(r.flayers[3], patterned(record_size::flayer, 40 + 3)));
-    EXPECT_TRUE(r.flayer_loaded[3]);
-    EXPECT_FALSE(r.flayer_loaded[0]);
+    EXPECT_TRUE(r.sources.received(record_ref::flayer(3)));
+    EXPECT_FALSE(r.sources.received(record_ref::flayer(0)));
     EXPECT_TRUE(same_bytes(r.tlayers[5], patterned(record_size::tlayer, 50 + 5)));
-    EXPECT_TRUE(r.tlayer_loaded[5]);
+    EXPECT_TRUE(r.sources.received(record_ref::tlayer(5)));
     EXPECT_TRUE(same_bytes(r.lighting, patterned(record_size::lighting, 60)));
     EXPECT_TRUE(same_bytes(r.indicator_actions, patterned(record_size::indicator_actions, 70)));
     for (unsigned s = 0; s < initial_read_step_count; ++s) EXPECT_TRUE(w.is_read_done(s));
@@ -74,7 +74,7 @@ TEST_F(InitialRead, RequestsLeaveInOrderEachOnlyAfterThePreviousReply) {
     // Disconnecting forgets what was read, so the next connection reads again.
     w.disconnect_device();
     EXPECT_FALSE(w.is_read_done(0));
-    EXPECT_FALSE(r.flayer_loaded[3]);
+    EXPECT_FALSE(r.sources.received(record_ref::flayer(3)));
 }
 
 TEST_F(InitialRead, BootloaderGetsNoReadAndHearsOnlyMaintenanceStatus) {
@@ -225,11 +225,12 @@ TEST_F(Sending, WriteEndsTheBusyStateWhenSentAndAReadWhenAnswered) {
     ASSERT_EQ(kb->received().size(), 1u);
     EXPECT_TRUE(std::equal(state.begin(), state.end(), kb->received()[0].begin() + 1 + packet::off_block_data));
 
-    // Blocks queued without the kick leave the indicator alone until the last.
+    // Blocks queued without the kick leave the indicator alone until the last
+    // (both write layer 0, the one the read after connecting brought).
     const std::vector<uint8_t> layer = patterned(record_size::flayer, 3);
-    ASSERT_EQ(w.send_block(cmd::write_flayer, 1, layer.data(), uint32_t(layer.size()), 0, false), 0);
+    ASSERT_EQ(w.send_block(cmd::write_flayer, 0, layer.data(), uint32_t(layer.size()), 0, false), 0);
     EXPECT_FALSE(w.is_busy());
-    ASSERT_EQ(w.send_block(cmd::write_flayer, 2, layer.data(), uint32_t(layer.size()), 0, true), 0);
+    ASSERT_EQ(w.send_block(cmd::write_flayer, 0, layer.data(), uint32_t(layer.size()), 0, true), 0);
     EXPECT_TRUE(w.is_busy());
     ASSERT_TRUE(wait_until([&] { return !w.is_busy(); }));
     EXPECT_EQ(kb->received().size(), 1u + 2 * 30);
@@ -243,7 +244,7 @@ TEST_F(Sending, WriteEndsTheBusyStateWhenSentAndAReadWhenAnswered) {
     EXPECT_TRUE(w.is_busy());
     kb->reply_record(cmd::read_flayer, layer_shown, patterned(record_size::flayer, 77));
     ASSERT_TRUE(wait_until([&] { return !w.is_busy(); }));
-    EXPECT_TRUE(w.records().flayer_loaded[layer_shown]);
+    EXPECT_TRUE(w.records().sources.received(record_ref::flayer(layer_shown)));
     EXPECT_EQ(w.records().flayers[layer_shown][0], 77);
 }
 
@@ -369,7 +370,7 @@ TEST_F(PageReads, BrokenOrStrayRepliesEndTheAwaitedReadWithoutStoring) {
         switch (c.command) {
         case cmd::read_macro: stored = c.sub < 100 && r.macros[c.sub][0] == seed; break;
         case cmd::read_flayer: stored = std::any_of(r.flayers.begin(), r.flayers.end(), [&](const auto& l) { return l[0] == seed; }); break;
-        case cmd::read_tlayer: stored = r.tlayer_loaded[c.sub]; break;
+        case cmd::read_tlayer: stored = r.sources.received(record_ref::tlayer(c.sub)); break;
         case cmd::read_custom_picture: stored = r.custom_picture[0] == seed && r.custom_picture_number == c.sub; break;
         }
         EXPECT_EQ(stored, c.stored);

@@ -189,7 +189,7 @@ protected:
     void open_layer(Tmain_form& w, unsigned layer) {
         w.action(QStringLiteral("fl_%1").arg(layer))->trigger();
         ASSERT_EQ(w.current_card(), c_flayer_edit);
-        ASSERT_TRUE(wait_until([&] { return w.records().flayer_loaded[layer] && !w.is_busy(); }));
+        ASSERT_TRUE(wait_until([&] { return w.records().sources.received(record_ref::flayer(layer)) && !w.is_busy(); }));
     }
     void click_strip_button(Tmain_form& w, unsigned b) {
         QTest::mouseClick(flayer_strip(w)->button(b), Qt::LeftButton);
@@ -208,7 +208,7 @@ TEST_F(FlayerPage, KeyEditedThroughThePickerIsSavedIntoTheKeyboardsLayer) {
     EXPECT_EQ(w.current_card(), c_flayer_edit);
     EXPECT_EQ(w.current_page_label(), QString::fromUtf8("功能层3"));
     EXPECT_EQ(cur_flayer(w), 3u);
-    ASSERT_TRUE(wait_until([&] { return w.records().flayer_loaded[3] && !w.is_busy(); }));
+    ASSERT_TRUE(wait_until([&] { return w.records().sources.received(record_ref::flayer(3)) && !w.is_busy(); }));
     const auto reads = kb_->messages_of(cmd::read_flayer);
     ASSERT_EQ(reads.size(), 1u);
     EXPECT_EQ(reads[0].sub, 3u);
@@ -247,7 +247,7 @@ TEST_F(FlayerPage, KeyEditedThroughThePickerIsSavedIntoTheKeyboardsLayer) {
     ASSERT_EQ(writes.size(), 1u);
     EXPECT_EQ(writes[0].sub, 3u);
     EXPECT_EQ(writes[0].data, edited);
-    EXPECT_TRUE(w.records().flayer_loaded[3]);
+    EXPECT_TRUE(w.records().sources.received(record_ref::flayer(3)));
 }
 
 // ---------------------------------------------------------------- strip tiles
@@ -413,7 +413,7 @@ TEST_F(FlayerPage, LayerSavedAsAFileLoadsIntoAnotherLayerAndStaysAcrossPages) {
     click_strip_button(w, layer_strip::btn_load);
     EXPECT_TRUE(dialogs_.messages.isEmpty());
     EXPECT_EQ(w.records().flayers[2], layer0);
-    EXPECT_TRUE(w.records().flayer_loaded[2]);
+    EXPECT_TRUE(w.records().sources.received(record_ref::flayer(2)));
     // The drawing shows what was loaded: key A types A again.
     const unsigned a = key_id(col_a, home_row);
     const QString a_hint = flayer_editor(w)->picture_at(col_a, home_row)->toolTip();
@@ -1099,7 +1099,7 @@ using FlayerReads = window_test;
 TEST_F(FlayerReads, UnreadLayerIsAskedForAndOnlyAWholeReplyForItIsKept) {
     std::shared_ptr<manual_keyboard> kb;
     Tmain_form& w = open_read(kb);
-    ASSERT_TRUE(w.records().flayer_loaded[0]);
+    ASSERT_TRUE(w.records().sources.received(record_ref::flayer(0)));
     const auto layer2 = w.records().flayers[2];
     const auto layer3 = w.records().flayers[3];
     kb->clear_received();
@@ -1121,8 +1121,8 @@ TEST_F(FlayerReads, UnreadLayerIsAskedForAndOnlyAWholeReplyForItIsKept) {
     ASSERT_TRUE(wait_until([&] { return !w.is_busy(); }));
     EXPECT_EQ(w.records().flayers[2], layer2);
     EXPECT_EQ(w.records().flayers[3], layer3);
-    EXPECT_FALSE(w.records().flayer_loaded[2]);
-    EXPECT_FALSE(w.records().flayer_loaded[3]);
+    EXPECT_FALSE(w.records().sources.received(record_ref::flayer(2)));
+    EXPECT_FALSE(w.records().sources.received(record_ref::flayer(3)));
     EXPECT_EQ(cur_flayer(w), 3u);
 
     // Asked again, the reply loses a chunk on the way: the rest is dropped
@@ -1135,7 +1135,7 @@ TEST_F(FlayerReads, UnreadLayerIsAskedForAndOnlyAWholeReplyForItIsKept) {
     for (const auto& c : chunks) kb->send_packet(c);
     ASSERT_TRUE(wait_until([&] { return !w.is_busy(); }));
     EXPECT_EQ(w.records().flayers[3], layer3);
-    EXPECT_FALSE(w.records().flayer_loaded[3]);
+    EXPECT_FALSE(w.records().sources.received(record_ref::flayer(3)));
 
     // And again: now the right layer comes whole and is kept.
     w.action("fl_3")->trigger();
@@ -1143,7 +1143,7 @@ TEST_F(FlayerReads, UnreadLayerIsAskedForAndOnlyAWholeReplyForItIsKept) {
     EXPECT_EQ(packet::command_of(p.data()), cmd::read_flayer);
     EXPECT_EQ(p[packet::off_sub], 3);
     kb->reply_record(cmd::read_flayer, 3, patterned(record_size::flayer, 0x91));
-    ASSERT_TRUE(wait_until([&] { return !w.is_busy() && w.records().flayer_loaded[3]; }));
+    ASSERT_TRUE(wait_until([&] { return !w.is_busy() && w.records().sources.received(record_ref::flayer(3)); }));
     EXPECT_TRUE(same_bytes(w.records().flayers[3], patterned(record_size::flayer, 0x91)));
 
     // Layers already here are not asked for: the next request is the one
@@ -1180,7 +1180,7 @@ TEST_F(FlayerReads, ReportBeforeTheStateIsReadCreatesTheStripAndPicksTheLayer) {
     EXPECT_EQ(flayer_strip(w)->tile(1)->state(), 1);
     EXPECT_EQ(flayer_strip(w)->tile(4)->state(), 0);
     // The layer the read brought (the default, 0) is not the one shown.
-    EXPECT_FALSE(w.records().flayer_loaded[0]);
+    EXPECT_FALSE(w.records().sources.received(record_ref::flayer(0)));
 }
 
 TEST_F(FlayerReads, DefaultLayerOutOfRangeShowsLayerZeroAndRightClicksKeepTheTriggerByte) {

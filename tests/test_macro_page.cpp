@@ -68,18 +68,22 @@ protected:
         EXPECT_TRUE(wait_until([&] { return w.initial_read_finished() && !w.is_busy(); }));
         return w;
     }
-    // Opens the page and shows group g.
+    // Opens the page and shows group g; against the virtual keyboard, once
+    // the page has read it.
     Tmacro_edit_frame& open_page(Tmain_form& w, unsigned g) {
         w.action(QStringLiteral("macro_edit"))->trigger();
         EXPECT_EQ(w.current_card(), c_macro_edit);
         macro_page* p = page_of(w);
         EXPECT_NE(p, nullptr);
         p->frame()->group_select()->setCurrentIndex(int(g));
+        if (kb_) {
+            EXPECT_TRUE(wait_until([&] { return w.records().sources.received(record_ref::macro(g)) && !w.is_busy(); }));
+        }
         return *p->frame();
     }
     void read(Tmain_form& w, Tmacro_edit_frame& f, unsigned g) {
         QTest::mouseClick(f.read_button(), Qt::LeftButton);
-        ASSERT_TRUE(wait_until([&] { return w.records().macro_loaded[g] && !w.is_busy(); }));
+        ASSERT_TRUE(wait_until([&] { return w.records().sources.received(record_ref::macro(g)) && !w.is_busy(); }));
     }
     static void select_rows(Tmacro_edit_frame& f, std::initializer_list<int> rows) {
         f.step_list()->clearSelection();
@@ -135,14 +139,16 @@ TEST_F(MacroPage, GroupReadEditedThroughPickerAndTextIsSavedIntoTheKeyboard) {
     }
     kb_->clear_messages();
 
+    // Opening reads the group shown (0), choosing group 7 reads that one,
+    // and the read button reads it again.
     Tmacro_edit_frame& f = open_page(w, 7);
     EXPECT_EQ(w.current_page_label(), QString::fromUtf8("宏编辑器"));
-    EXPECT_TRUE(kb_->messages().empty()); // nothing is read by opening
-    EXPECT_EQ(action_text(f, 0), QString());
     read(w, f, 7);
     const auto reads = kb_->messages_of(cmd::read_macro);
-    ASSERT_EQ(reads.size(), 1u);
-    EXPECT_EQ(reads[0].sub, 7u);
+    ASSERT_EQ(reads.size(), 3u);
+    EXPECT_EQ(reads[0].sub, 0u);
+    EXPECT_EQ(reads[1].sub, 7u);
+    EXPECT_EQ(reads[2].sub, 7u);
     EXPECT_TRUE(same_bytes(w.records().macros[7], before[7]));
     EXPECT_EQ(action_text(f, 0).toStdString(), func_code_to_desc_str(w.texts(), key(0x04), true));
     EXPECT_EQ(action_text(f, 20), QString());
@@ -195,7 +201,7 @@ TEST_F(MacroPage, GroupReadEditedThroughPickerAndTextIsSavedIntoTheKeyboard) {
         if (g == 7) continue;
         EXPECT_EQ(kb_->record(cmd::read_macro, g), before[g]) << "group " << g;
     }
-    EXPECT_EQ(kb_->messages_of(cmd::read_macro).size(), 1u);
+    EXPECT_EQ(kb_->messages_of(cmd::read_macro).size(), 3u);
     EXPECT_TRUE(dialogs_.messages.isEmpty());
 }
 
@@ -207,16 +213,16 @@ TEST_F(MacroPage, ReplyForAnotherGroupUpdatesMemoryOnlyAndGroupsBeyond99AreDropp
     Tmacro_edit_frame& f = open_page(w, 3);
     const bytes seven = group_bytes(keys_from_a(3));
     kb->reply_record(cmd::read_macro, 7, seven);
-    ASSERT_TRUE(wait_until([&] { return w.records().macro_loaded[7]; }));
+    ASSERT_TRUE(wait_until([&] { return w.records().sources.received(record_ref::macro(7)); }));
     EXPECT_TRUE(same_bytes(w.records().macros[7], seven));
-    EXPECT_FALSE(w.records().macro_loaded[3]);
+    EXPECT_FALSE(w.records().sources.received(record_ref::macro(3)));
     EXPECT_EQ(action_text(f, 0), QString());
 
     // Group 100 names no group: nothing is stored anywhere.
     const auto all_before = w.records().macros;
     kb->reply_record(cmd::read_macro, 100, group_bytes(full_steps()));
     kb->reply_record(cmd::read_macro, 3, seven); // a marker that the one before was handled
-    ASSERT_TRUE(wait_until([&] { return w.records().macro_loaded[3]; }));
+    ASSERT_TRUE(wait_until([&] { return w.records().sources.received(record_ref::macro(3)); }));
     for (unsigned g = 0; g < record_size::macro_group_count; ++g) {
         if (g == 3) continue;
         EXPECT_EQ(w.records().macros[g], all_before[g]) << g;

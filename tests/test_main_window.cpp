@@ -117,6 +117,10 @@ TEST_F(PageGuards, FollowTheLinkKind) {
         bus_->add(transport_);
         Tmain_form& w = open_connected(r.kind);
         ASSERT_NE(w.active_link(), nullptr);
+        // The lighting pages open once the lighting record has arrived.
+        if (r.keyboard_pages) {
+            ASSERT_TRUE(wait_until([&] { return w.initial_read_finished() && !w.is_busy(); }));
+        }
         for (const QString& a : keyboard_pages) EXPECT_EQ(opens(w, a), r.keyboard_pages) << a.toStdString();
         EXPECT_EQ(opens(w, "device_config"), r.device_config);
         EXPECT_EQ(opens(w, "device_manager"), r.device_manager);

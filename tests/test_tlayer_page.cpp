@@ -96,7 +96,7 @@ protected:
     void open_layer(Tmain_form& w, unsigned layer) {
         w.action(QStringLiteral("tl_%1").arg(layer))->trigger();
         ASSERT_EQ(w.current_card(), c_tlayer_edit);
-        ASSERT_TRUE(wait_until([&] { return w.records().tlayer_loaded[layer] && !w.is_busy(); }));
+        ASSERT_TRUE(wait_until([&] { return w.records().sources.received(record_ref::tlayer(layer)) && !w.is_busy(); }));
         ASSERT_TRUE(frame_of(w)->matrix_drawn());
     }
     // Chooses a tab and an item of it through the real controls.
@@ -127,7 +127,7 @@ TEST_F(TlayerPage, ItemsEditedThroughTheControlsAreSavedIntoTheKeyboardsLayer) {
     w.action("tl_4")->trigger();
     EXPECT_EQ(w.current_card(), c_tlayer_edit);
     EXPECT_EQ(w.current_page_label(), QString::fromUtf8("触发层4"));
-    ASSERT_TRUE(wait_until([&] { return w.records().tlayer_loaded[4] && !w.is_busy(); }));
+    ASSERT_TRUE(wait_until([&] { return w.records().sources.received(record_ref::tlayer(4)) && !w.is_busy(); }));
     const auto reads = kb_->messages_of(cmd::read_tlayer);
     ASSERT_EQ(reads.size(), 1u);
     EXPECT_EQ(reads[0].sub, 4u);
@@ -560,7 +560,7 @@ TEST_F(TlayerReads, UnreadLayerDrawsNothingAndOnlyItsOwnReplyIsKept) {
     answer_read(*kb, sim::default_layout());
     ASSERT_TRUE(wait_until([&] { return w.initial_read_finished() && frame_of(w) && !w.is_busy(); }));
     EXPECT_TRUE(frame_of(w)->matrix_drawn());
-    EXPECT_TRUE(w.records().tlayer_loaded[0]);
+    EXPECT_TRUE(w.records().sources.received(record_ref::tlayer(0)));
     kb->clear_received();
 
     w.action("tl_5")->trigger();
@@ -580,15 +580,15 @@ TEST_F(TlayerReads, UnreadLayerDrawsNothingAndOnlyItsOwnReplyIsKept) {
     // A reply for another layer is dropped; the busy state ends.
     kb->reply_record(cmd::read_tlayer, 2, patterned(tlayer::record_size, 0x90));
     ASSERT_TRUE(wait_until([&] { return !w.is_busy(); }));
-    EXPECT_FALSE(w.records().tlayer_loaded[2]);
-    EXPECT_FALSE(w.records().tlayer_loaded[5]);
+    EXPECT_FALSE(w.records().sources.received(record_ref::tlayer(2)));
+    EXPECT_FALSE(w.records().sources.received(record_ref::tlayer(5)));
     EXPECT_EQ(w.records().tlayers[0], layer0);
     EXPECT_FALSE(frame_of(w)->matrix_drawn());
 
     w.action("tl_5")->trigger();
     ASSERT_TRUE(kb->wait_request(2, p));
     kb->reply_record(cmd::read_tlayer, 5, patterned(tlayer::record_size, 0x91));
-    ASSERT_TRUE(wait_until([&] { return !w.is_busy() && w.records().tlayer_loaded[5]; }));
+    ASSERT_TRUE(wait_until([&] { return !w.is_busy() && w.records().sources.received(record_ref::tlayer(5)); }));
     EXPECT_TRUE(frame_of(w)->matrix_drawn());
 }
 

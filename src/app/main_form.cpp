@@ -552,6 +552,9 @@ bool Tmain_form::guard_passes(page_guard g) const {
     case page_guard::device_config: return link && !is_busy() && link->get_kind() != kind_rf_boot;
     case page_guard::keyboard_page:
         return link && link->is_running() && is_keyboard_kind(link->get_kind()) && !is_task_busy() && !is_busy();
+    case page_guard::lighting_page:
+        return guard_passes(page_guard::keyboard_page) &&
+               records_->sources.received(record_ref::of(record_kind::lighting));
     case page_guard::device_manager:
         return link && link->is_running() && link->get_kind() != kind_none && !is_task_busy() && !is_busy();
     }
@@ -562,7 +565,13 @@ void Tmain_form::run_action(QAction* a) {
     auto it = action_defs_.find(a);
     if (it == action_defs_.end()) return;
     const nav_action_def& d = *it->second;
-    if (!guard_passes(d.guard)) return;
+    if (!guard_passes(d.guard)) {
+        // A lighting page stays locked while the lighting record is unread;
+        // the user may read it again from here.
+        if (d.guard == page_guard::lighting_page && guard_passes(page_guard::keyboard_page))
+            ask_lighting_read_again();
+        return;
+    }
     if (d.card == c_driver_cfg && card_panel_->currentIndex() == c_driver_cfg) return;
     show_page(a, d.card);
     if (keyboard_page* p = ensure_page(d.card)) p->open(d.tag);

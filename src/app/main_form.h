@@ -254,6 +254,14 @@ private:
     bool hide_to_tray();
 
     bool ready_to_send();
+    // Refuses, with a message, a write of a record this keyboard has not sent.
+    bool may_write(uint32_t command, uint8_t sub);
+    // A lighting record that did not arrive: the user is asked whether to
+    // read it again (once the read after connecting is over and nothing is
+    // in flight).
+    void offer_lighting_read_again();
+    void try_lighting_offer();
+    void ask_lighting_read_again();
     int queued_or_refused(int queue_result);
     // Link messages and replies.
     void on_report_queued();
@@ -313,6 +321,9 @@ private:
     initial_read_state initial_read_;
     reply_reassembly reassembly_;
     bool read_progress_placed_ = false;
+    bool lighting_offer_pending_ = false;
+    static constexpr int lighting_offer_retry_ms = 50;
+    bool asking_lighting_read_ = false;
     int probe_timeout_ms_ = 3000;
 
     // Title bar.

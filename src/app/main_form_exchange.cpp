@@ -3,6 +3,7 @@
 // command, and the initial read that fills the tool's copy of the keyboard.
 
 #include <QProgressBar>
+#include <QTimer>
 #include <cstring>
 
 #include "app/device_list.h"
@@ -34,6 +35,16 @@ void copy_record(const std::vector<uint8_t>& from, record_bytes<N>& to) {
 
 // Stores a reassembled record into the slot its sub value names; a sub value
 // beyond the slots stores nothing.
+// Texts of the rule that unread records are not written back.
+constexpr uint32_t txt_write_unread = 9100;
+constexpr const char* text_write_unread =
+    "这项数据尚未从当前连接的键盘读取，写入会覆盖键盘内保存的数据，因此没有发送。请先从键盘读取。";
+constexpr uint32_t txt_lighting_unread_caption = 9101;
+constexpr const char* text_lighting_unread_caption = "读取失败";
+constexpr uint32_t txt_lighting_unread = 9102;
+constexpr const char* text_lighting_unread =
+    "未能从键盘读取灯光配置，灯光相关的页面已锁定。是否现在重新读取灯光配置？";
+
 template <size_t N, size_t Count>
 bool store_numbered(const std::vector<uint8_t>& from, uint32_t sub, std::array<record_bytes<N>, Count>& to) {
     if (sub >= Count) return false;
@@ -49,14 +60,15 @@ int Tmain_form::send_command(uint32_t command, uint8_t sub, uint16_t value16, ui
     // pages hear of it as of the keyboard's own report (sent or not, the
     // switch is already off in the lighting record).
     if (command == cmd::bkl_master_switch && sub == 0) notify_pages(cmd::bkl_master_switch, 0);
-    if (command >= packet::command_limit || !ready_to_send()) return 1;
+    if (command >= packet::command_limit || !ready_to_send() || !may_write(command, sub)) return 1;
     set_busy(2, awaiting);
     return queued_or_refused(active_link_->queue_command(command, sub, value16, value32, kick));
 }
 
 int Tmain_form::send_block(uint32_t command, uint8_t sub, const uint8_t* data, uint32_t length, uint8_t awaiting,
                            bool kick) {
-    if (length == 0 || !data || command >= packet::command_limit || !ready_to_send()) return 1;
+    if (length == 0 || !data || command >= packet::command_limit || !ready_to_send() || !may_write(command, sub))
+        return 1;
     if (kick) set_busy(2, awaiting);
     // A block longer than the free part of the send queue (a firmware image)
     // is streamed: the link queues the rest as the queue drains.
@@ -89,6 +101,14 @@ bool Tmain_form::ready_to_send() {
         return false;
     }
     return true;
+}
+
+// The last check before anything is queued: a record this keyboard has not
+// sent (nor the user replaced whole) is not written over what it stores.
+bool Tmain_form::may_write(uint32_t command, uint8_t sub) {
+    if (records_->sources.may_write(command, sub)) return true;
+    dialogs_->show_message(lng(txt_write_unread, text_write_unread));
+    return false;
 }
 
 int Tmain_form::queued_or_refused(int queue_result) {
@@ -145,6 +165,7 @@ void Tmain_form::route_keyboard_reply(const packet::packet64& p) {
     case cmd::maintenance_status: on_maintenance_status(p); break;
     case cmd::read_scan_params:
         copy_payload(p, rec.scan_params);
+        rec.sources.mark_received(record_ref::of(record_kind::scan_params));
         mark_read_done(0);
         notify_pages(cmd::read_scan_params, 0);
         continue_initial_read();
@@ -158,6 +179,7 @@ void Tmain_form::route_keyboard_reply(const packet::packet64& p) {
     case cmd::read_ble_params:
         if (reassemble(p, record_size::ble_params, record, sub, broke)) {
             copy_record(record, rec.ble_params);
+            rec.sources.mark_received(record_ref::of(record_kind::ble_params));
             mark_read_done(2);
             notify_pages(cmd::read_ble_params, 0);
             continue_initial_read();
@@ -175,7 +197,7 @@ void Tmain_form::route_keyboard_reply(const packet::packet64& p) {
     case cmd::read_flayer:
         if (reassemble(p, record_size::flayer, record, sub, broke)) {
             if (pages_accept(cmd::read_flayer, sub) && store_numbered(record, sub, rec.flayers))
-                rec.flayer_loaded[sub] = true;
+                rec.sources.mark_received(record_ref::flayer(sub));
             mark_read_done(5);
             notify_pages(cmd::read_flayer, sub);
             set_busy(1, 0);
@@ -187,7 +209,7 @@ void Tmain_form::route_keyboard_reply(const packet::packet64& p) {
     case cmd::read_tlayer:
         if (reassemble(p, record_size::tlayer, record, sub, broke)) {
             if (pages_accept(cmd::read_tlayer, sub) && store_numbered(record, sub, rec.tlayers))
-                rec.tlayer_loaded[sub] = true;
+                rec.sources.mark_received(record_ref::tlayer(sub));
             mark_read_done(6);
             notify_pages(cmd::read_tlayer, sub);
             set_busy(1, 0);
@@ -199,20 +221,29 @@ void Tmain_form::route_keyboard_reply(const packet::packet64& p) {
     case cmd::read_lighting:
         if (reassemble(p, record_size::lighting, record, sub, broke)) {
             copy_record(record, rec.lighting);
+            rec.sources.mark_received(record_ref::of(record_kind::lighting));
             mark_read_done(7);
+            // A lighting record read again ends its wait here.
+            set_busy(1, 0);
             notify_pages(cmd::read_lighting, 0);
             continue_initial_read();
-        } else if (broke && !is_read_done(7)) {
-            // A lighting record that does not reassemble leaves the copy as
-            // it was; the read goes on so that the pages do not stay locked
-            // until the keyboard is disconnected. The rest of the broken
-            // reply breaks again and is dropped.
-            mark_read_done(7);
-            continue_initial_read();
+        } else if (broke) {
+            // A lighting record that does not reassemble leaves the copy
+            // unread: the lighting pages stay locked and nothing of it is
+            // written back. The read goes on so that the other pages open;
+            // the user is offered to read the lighting again. The rest of
+            // the broken reply breaks again and is dropped.
+            set_busy(1, 0);
+            offer_lighting_read_again();
+            if (!is_read_done(7)) {
+                mark_read_done(7);
+                continue_initial_read();
+            }
         }
         break;
     case cmd::read_indicator_actions:
         copy_payload(p, rec.indicator_actions);
+        rec.sources.mark_received(record_ref::of(record_kind::indicator_actions));
         mark_read_done(8);
         continue_initial_read();
         break;
@@ -248,6 +279,7 @@ void Tmain_form::route_keyboard_reply(const packet::packet64& p) {
             set_busy(1, 0);
             if (sub < record_size::custom_picture_count) {
                 copy_record(record, rec.custom_picture);
+                rec.sources.mark_received(record_ref::custom_picture(sub));
                 rec.custom_picture_number = sub;
                 notify_pages(cmd::read_custom_picture, sub);
             }
@@ -266,7 +298,7 @@ void Tmain_form::route_keyboard_reply(const packet::packet64& p) {
             // A group beyond the 100 is dropped; any other is stored, and
             // the page shows it if it is the selected one.
             const bool stored = store_numbered(record, sub, rec.macros);
-            if (stored) rec.macro_loaded[sub] = true;
+            if (stored) rec.sources.mark_received(record_ref::macro(sub));
             set_busy(1, 0);
             if (stored) notify_pages(cmd::read_macro, sub);
         } else if (broke) {
@@ -275,6 +307,7 @@ void Tmain_form::route_keyboard_reply(const packet::packet64& p) {
         break;
     case cmd::read_trigger_mode:
         copy_payload(p, rec.trigger_mode);
+        rec.sources.mark_received(record_ref::of(record_kind::trigger_mode));
         notify_pages(cmd::read_trigger_mode, 0);
         break;
     default: break;
@@ -299,6 +332,7 @@ void Tmain_form::continue_initial_read() {
         for (auto& page : pages_)
             if (page) page->initial_read_finished();
         request_battery_update();
+        if (!records_->sources.received(record_ref::of(record_kind::lighting))) offer_lighting_read_again();
         return;
     }
     initial_read_.finished = false;
@@ -313,10 +347,51 @@ void Tmain_form::continue_initial_read() {
 void Tmain_form::clear_read_state() {
     initial_read_.clear();
     reassembly_.clear();
-    records_->flayer_loaded.fill(false);
-    records_->tlayer_loaded.fill(false);
-    // The groups themselves are kept; the flags say what this keyboard sent.
-    records_->macro_loaded.fill(false);
+    // The records themselves are kept; nothing of them counts as this
+    // keyboard's until it sends them again.
+    records_->sources.clear();
+}
+
+// ---------------------------------------------------------------- lighting read again
+
+void Tmain_form::offer_lighting_read_again() {
+    if (lighting_offer_pending_) return;
+    lighting_offer_pending_ = true;
+    // Asked from the event loop, not from inside the reply handler.
+    QTimer::singleShot(0, this, [this] { try_lighting_offer(); });
+}
+
+void Tmain_form::try_lighting_offer() {
+    const bool still_missing = active_link_ && !closing_ &&
+                               !records_->sources.received(record_ref::of(record_kind::lighting));
+    // During the read after connecting the question waits for its end,
+    // which offers again.
+    if (!still_missing || !initial_read_.finished) {
+        lighting_offer_pending_ = false;
+        return;
+    }
+    // The answer Yes sends at once: it waits until nothing is in flight
+    // and the rest of a broken reply has come in.
+    if (is_busy() || reassembly_.in_progress(cmd::read_lighting)) {
+        QTimer::singleShot(lighting_offer_retry_ms, this, [this] { try_lighting_offer(); });
+        return;
+    }
+    lighting_offer_pending_ = false;
+    ask_lighting_read_again();
+}
+
+void Tmain_form::ask_lighting_read_again() {
+    if (!active_link_ || !is_keyboard_kind(active_link_->get_kind()) ||
+        records_->sources.received(record_ref::of(record_kind::lighting)) || asking_lighting_read_)
+        return;
+    asking_lighting_read_ = true;
+    const bool yes = dialogs_->ask_yes_no(lng(txt_lighting_unread_caption, text_lighting_unread_caption),
+                                          lng(txt_lighting_unread, text_lighting_unread));
+    asking_lighting_read_ = false;
+    // The question's event loop may have ended the connection or brought
+    // the record.
+    if (!yes || !active_link_ || records_->sources.received(record_ref::of(record_kind::lighting))) return;
+    send_command(cmd::read_lighting, 0, 0, 0, 1, true);
 }
 
 void Tmain_form::show_read_progress(unsigned step) {

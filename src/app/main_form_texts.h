@@ -7,7 +7,9 @@
 
 namespace qvk {
 
-enum class page_guard { always, device_config, keyboard_page, device_manager };
+// keyboard_page: a running keyboard link with nothing in flight;
+// lighting_page: that, and the lighting record received from the keyboard.
+enum class page_guard { always, device_config, keyboard_page, lighting_page, device_manager };
 
 struct nav_action_def {
     const char* name;          // object name of the action

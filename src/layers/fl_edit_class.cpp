@@ -25,10 +25,10 @@ fl_edit_class::fl_edit_class(QWidget* card, float dpi_scale, const key_code_conv
     drawing_.set_click([this](key_picture& k, Qt::MouseButton b, QPoint at) { key_pressed(k, b, at); });
 }
 
-void fl_edit_class::set_layer_buffers(std::array<flayer_bytes, 8>* layers, const std::array<bool, 8>* loaded,
+void fl_edit_class::set_layer_buffers(std::array<flayer_bytes, 8>* layers, const record_sources* sources,
                                       const unsigned* cur_flayer) {
     layers_ = layers;
-    loaded_ = loaded;
+    sources_ = sources;
     cur_flayer_ = cur_flayer;
 }
 
@@ -40,8 +40,8 @@ void fl_edit_class::set_view_scale(int item) {
 }
 
 bool fl_edit_class::can_draw() const {
-    if (!layers_ || !loaded_ || !cur_flayer_ || !drawing_.layout_usable()) return false;
-    return *cur_flayer_ < 8 && (*loaded_)[*cur_flayer_];
+    if (!layers_ || !sources_ || !cur_flayer_ || !drawing_.layout_usable()) return false;
+    return *cur_flayer_ < 8 && sources_->known(record_ref::flayer(*cur_flayer_));
 }
 
 void fl_edit_class::redraw() {

@@ -13,6 +13,7 @@
 
 #include "layers/flayer_record.h"
 #include "layers/kb_layout.h"
+#include "link/record_sources.h"
 #include "ui/keyboard_drawing.h"
 
 class QWidget;
@@ -42,7 +43,9 @@ public:
     fl_edit_class& operator=(const fl_edit_class&) = delete;
 
     void set_layout(const uint8_t* kb_layout) { drawing_.set_layout(kb_layout); }
-    void set_layer_buffers(std::array<flayer_bytes, 8>* layers, const std::array<bool, 8>* loaded,
+    // `sources` says which layers may be shown: those received from the
+    // keyboard or replaced whole by the user.
+    void set_layer_buffers(std::array<flayer_bytes, 8>* layers, const record_sources* sources,
                            const unsigned* cur_flayer);
     void set_pictures(key_cap_pictures* pictures) { drawing_.set_pictures(pictures); }
     void set_draw_style(const draw_style& style) { style_ = style; }
@@ -79,7 +82,7 @@ private:
     float dpi_scale_;
     const key_code_convert& texts_;
     std::array<flayer_bytes, 8>* layers_ = nullptr;
-    const std::array<bool, 8>* loaded_ = nullptr;
+    const record_sources* sources_ = nullptr;
     const unsigned* cur_flayer_ = nullptr;
     draw_style style_;
     int top_offset_ = default_top_offset;

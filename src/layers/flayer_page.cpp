@@ -16,6 +16,7 @@
 #include "ui/dialogs.h"
 #include "ui/key_cap_pictures.h"
 #include "ui/page_host.h"
+#include "ui/unread_notice.h"
 
 namespace qvk {
 
@@ -48,6 +49,7 @@ flayer_page::flayer_page(page_host& host, QWidget* canvas)
 
 flayer_page::~flayer_page() {
     *alive_ = false;
+    delete notice_;
     fl_edit_.reset();
     flayer_mgr_.reset();
     canvas_->setMinimumSize(0, 0);
@@ -57,7 +59,7 @@ void flayer_page::fl_0Execute(unsigned layer) {
     if (layer >= record_size::flayer_count) return;
     cur_flayer_ = layer;
     host().records().cur_flayer = layer;
-    if (host().records().flayer_loaded[layer]) {
+    if (layer_known()) {
         show_flayer_editor();
     } else {
         // Until the layer arrives the drawing must not offer the keys of
@@ -66,6 +68,29 @@ void flayer_page::fl_0Execute(unsigned layer) {
         if (fl_edit_) fl_edit_->redraw();
         host().send_command(cmd::read_flayer, uint8_t(layer), 0, 0, 1, true);
     }
+    show_layer_source();
+}
+
+bool flayer_page::layer_known() {
+    return host().records().sources.known(record_ref::flayer(cur_flayer_));
+}
+
+void flayer_page::show_layer_source() {
+    if (!flayer_mgr_) return;
+    const bool known = layer_known();
+    flayer_mgr_->save_button()->setEnabled(known && !save_button_timer_->isActive());
+    if (!notice_) {
+        notice_ = new unread_notice(canvas_, host().scale(), [this] {
+            host().send_command(cmd::read_flayer, uint8_t(cur_flayer_), 0, 0, 1, true);
+        });
+        notice_->set_texts(host().lng(unread_text::note_id, unread_text::note),
+                           host().lng(unread_text::button_id, unread_text::button));
+    }
+    const float s = host().scale();
+    const int left = int(float(canvas_margin) * s);
+    notice_->setGeometry(left, flayer_mgr_->bottom() + int(float(strip_gap) * s) / 2,
+                         flayer_mgr_->scale_combo()->geometry().right() + 1 - left, notice_->height());
+    notice_->setVisible(!known);
 }
 
 // ---------------------------------------------------------------- replies
@@ -82,6 +107,7 @@ void flayer_page::record_arrived(uint32_t command, uint32_t) {
     // The first layer of a connection is drawn when the initial read ends.
     case cmd::read_flayer:
         if (host().initial_read_finished()) show_flayer_editor();
+        show_layer_source();
         break;
     default: break;
     }
@@ -101,11 +127,15 @@ void flayer_page::show_layer_strip() {
     cur_flayer_ = def < record_size::flayer_count ? def : 0;
     rec.cur_flayer = cur_flayer_;
     fit_canvas();
+    show_layer_source();
 }
 
 void flayer_page::apply_texts() {
     if (fl_edit_) fl_edit_->redraw();
     if (flayer_mgr_) flayer_mgr_->apply_texts();
+    if (notice_)
+        notice_->set_texts(host().lng(unread_text::note_id, unread_text::note),
+                           host().lng(unread_text::button_id, unread_text::button));
 }
 
 void flayer_page::close_dialogs() {
@@ -121,7 +151,7 @@ void flayer_page::show_flayer_editor() {
         fl_edit_ = std::make_unique<fl_edit_class>(canvas_, host().scale(), host().texts());
         ++editor_generation_;
         fl_edit_->set_layout(rec.kb_layout.data());
-        fl_edit_->set_layer_buffers(&rec.flayers, &rec.flayer_loaded, &cur_flayer_);
+        fl_edit_->set_layer_buffers(&rec.flayers, &rec.sources, &cur_flayer_);
         fl_edit_->set_pictures(dev_icon_collocation_.get());
         fl_edit_->set_draw_style(draw_styles_[0]);
         fl_edit_->set_key_click([this](Qt::MouseButton b, unsigned layer, unsigned key_id, bool press_half,
@@ -235,7 +265,7 @@ void flayer_page::save_flayer() {
 
 void flayer_page::Timer_flayer_and_tlayer_save_button_enableTimer() {
     save_button_timer_->stop();
-    if (flayer_mgr_) flayer_mgr_->save_button()->setEnabled(true);
+    show_layer_source();
 }
 
 void flayer_page::save_flayer_as() {
@@ -244,9 +274,18 @@ void flayer_page::save_flayer_as() {
 
 void flayer_page::load_flayer_file() {
     const std::shared_ptr<bool> alive = alive_;
-    load_layer_file_into(host(), flayer_file_format, host().records().flayers[cur_flayer_].data(), flayer_file_texts);
+    const unsigned layer = cur_flayer_;
+    const bool loaded =
+        load_layer_file_into(host(), flayer_file_format, host().records().flayers[layer].data(), flayer_file_texts);
     // The dialogs may have ended the connection, and this page with it.
-    if (*alive && fl_edit_) fl_edit_->redraw();
+    if (!*alive) return;
+    // A layer loaded whole from a file is the user's to write.
+    if (loaded) host().records().sources.mark_replaced(record_ref::flayer(layer));
+    if (loaded && host().initial_read_finished())
+        show_flayer_editor();
+    else if (fl_edit_)
+        fl_edit_->redraw();
+    show_layer_source();
 }
 
 void flayer_page::clear_flayer() {
@@ -255,7 +294,12 @@ void flayer_page::clear_flayer() {
         !*alive)
         return;
     host().records().flayers[cur_flayer_].fill(0);
-    if (fl_edit_) fl_edit_->redraw();
+    host().records().sources.mark_replaced(record_ref::flayer(cur_flayer_));
+    if (host().initial_read_finished())
+        show_flayer_editor();
+    else if (fl_edit_)
+        fl_edit_->redraw();
+    show_layer_source();
 }
 
 } // namespace qvk

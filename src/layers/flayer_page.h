@@ -20,6 +20,7 @@ namespace qvk {
 
 class flayer_mgr;
 class key_cap_pictures;
+class unread_notice;
 
 class flayer_page final : public keyboard_page {
 public:
@@ -43,6 +44,8 @@ public:
     flayer_mgr* strip() const { return flayer_mgr_.get(); }
     fl_edit_class* editor() const { return fl_edit_.get(); }
     QTimer* save_button_timer() const { return save_button_timer_.get(); }
+    // Shown while the current layer was not received from the keyboard.
+    unread_notice* notice() const { return notice_; }
 
 private:
     void show_layer_strip();
@@ -56,12 +59,16 @@ private:
     void load_flayer_file();
     void clear_flayer();
     void Timer_flayer_and_tlayer_save_button_enableTimer();
+    // Save and the notice follow whether the current layer may be written.
+    void show_layer_source();
+    bool layer_known();
 
     QWidget* canvas_;
     unsigned cur_flayer_ = 0;
     std::unique_ptr<flayer_mgr> flayer_mgr_;
     std::unique_ptr<fl_edit_class> fl_edit_;
     std::unique_ptr<key_cap_pictures> dev_icon_collocation_;
+    unread_notice* notice_ = nullptr;
     // The editor's drawing styles, one per item of the icon-colour combo.
     std::array<draw_style, 3> draw_styles_{{{-1, 0x000000, 0x267397, 0x267397},
                                             {0, 0x000000, 0x267397, 0x267397},

@@ -25,8 +25,9 @@ void save_layer_file_as(page_host& host, const layer_file_format& format, const 
                         const layer_file_dialog_texts& texts);
 // Asks for a file and loads it into `record` when every check passes; a
 // failure is told and leaves `record` as it was. `record` must outlive the
-// page (it is the window's copy): the dialogs may end the connection.
-void load_layer_file_into(page_host& host, const layer_file_format& format, uint8_t* record,
+// page (it is the window's copy): the dialogs may end the connection. True
+// when the file replaced the record.
+bool load_layer_file_into(page_host& host, const layer_file_format& format, uint8_t* record,
                           const layer_file_dialog_texts& texts);
 
 } // namespace qvk

@@ -181,7 +181,7 @@ uint8_t* Ttl_edit_frame::layer() const {
 
 bool Ttl_edit_frame::layer_ready() const {
     const unsigned t = *p_.cur_tlayer;
-    return t < record_size::tlayer_count && p_.records->tlayer_loaded[t];
+    return t < record_size::tlayer_count && p_.records->sources.known(record_ref::tlayer(t));
 }
 
 page Ttl_edit_frame::current_page() const {
@@ -417,7 +417,7 @@ void Ttl_edit_frame::draw_matrix() {
 void Ttl_edit_frame::paint_matrix_key(key_picture& k, const layout::key_entry& e) {
     const unsigned fl = p_.cur_flayer ? *p_.cur_flayer : 0;
     // A function layer not received in this connection has no codes to show.
-    const bool have_layer = fl < record_size::flayer_count && p_.records->flayer_loaded[fl];
+    const bool have_layer = fl < record_size::flayer_count && p_.records->sources.known(record_ref::flayer(fl));
     const uint8_t* layer = have_layer ? p_.records->flayers[fl].data() : nullptr;
     const uint8_t* press = layer ? flayer::slot_code(layer, e.key_id, flayer::key_half::press) : nullptr;
     const uint8_t* release = layer ? flayer::slot_code(layer, e.key_id, flayer::key_half::release) : nullptr;

@@ -13,6 +13,7 @@
 #include "link/keyboard_records.h"
 #include "ui/dialogs.h"
 #include "ui/page_host.h"
+#include "ui/unread_notice.h"
 
 namespace qvk {
 
@@ -45,6 +46,7 @@ tlayer_page::tlayer_page(page_host& host, QWidget* canvas)
 
 tlayer_page::~tlayer_page() {
     *alive_ = false;
+    delete notice_;
     tl_edit_.reset();
     tlayer_mgr_.reset();
     canvas_->setMinimumSize(0, 0);
@@ -54,7 +56,7 @@ void tlayer_page::tl_0Execute(unsigned layer) {
     if (layer >= record_size::tlayer_count) return;
     cur_tlayer_ = layer;
     ++editor_generation_;
-    if (host().records().tlayer_loaded[layer]) {
+    if (layer_known()) {
         show_tl_editor();
     } else {
         // Until the layer arrives the editor must not offer the items of
@@ -63,6 +65,39 @@ void tlayer_page::tl_0Execute(unsigned layer) {
         if (tl_edit_) tl_edit_->refresh();
         host().send_command(cmd::read_tlayer, uint8_t(layer), 0, 0, 1, true);
     }
+    show_layer_source();
+}
+
+bool tlayer_page::layer_known() {
+    return host().records().sources.known(record_ref::tlayer(cur_tlayer_));
+}
+
+void tlayer_page::show_layer_source() {
+    if (!tlayer_mgr_) return;
+    const bool known = layer_known();
+    tlayer_mgr_->save_button()->setEnabled(known && !save_button_timer_->isActive());
+    if (!notice_) {
+        notice_ = new unread_notice(canvas_, host().scale(), [this] {
+            host().send_command(cmd::read_tlayer, uint8_t(cur_tlayer_), 0, 0, 1, true);
+        });
+        notice_->set_texts(host().lng(unread_text::note_id, unread_text::note),
+                           host().lng(unread_text::button_id, unread_text::button));
+    }
+    const float s = host().scale();
+    const int left = tlayer_mgr_->buttons_left();
+    notice_->setGeometry(left, tlayer_mgr_->buttons_bottom() + int(float(strip_gap) * s) / 2,
+                         tlayer_mgr_->tile(7)->geometry().right() + 1 - left, notice_->height());
+    notice_->setVisible(!known);
+    place_editor();
+    fit_canvas();
+}
+
+void tlayer_page::place_editor() {
+    if (!tl_edit_ || !tlayer_mgr_) return;
+    const int gap = int(float(strip_gap) * host().scale());
+    int top = tlayer_mgr_->buttons_bottom() + gap;
+    if (notice_ && notice_->isVisibleTo(canvas_)) top = notice_->geometry().bottom() + 1 + gap / 2;
+    tl_edit_->move(tlayer_mgr_->buttons_left(), top);
 }
 
 // ---------------------------------------------------------------- replies
@@ -79,6 +114,7 @@ void tlayer_page::record_arrived(uint32_t command, uint32_t) {
     // The first layer of a connection is shown when the initial read ends.
     case cmd::read_tlayer:
         if (host().initial_read_finished()) show_tl_editor();
+        show_layer_source();
         break;
     default: break;
     }
@@ -97,11 +133,15 @@ void tlayer_page::show_layer_strip() {
     const uint8_t active = rec.layer_state[layer_state::off_active_tlayer];
     cur_tlayer_ = active < record_size::tlayer_count ? active : 0;
     fit_canvas();
+    show_layer_source();
 }
 
 void tlayer_page::apply_texts() {
     if (tlayer_mgr_) tlayer_mgr_->apply_texts();
     if (tl_edit_) tl_edit_->apply_texts();
+    if (notice_)
+        notice_->set_texts(host().lng(unread_text::note_id, unread_text::note),
+                           host().lng(unread_text::button_id, unread_text::button));
 }
 
 void tlayer_page::close_dialogs() {
@@ -130,8 +170,7 @@ bool tlayer_page::ensure_tl_editor() {
         p.pick = [this](tlayer::page kind, unsigned item, unsigned which) { pick_code(kind, item, which); };
         tl_edit_ = std::make_unique<Ttl_edit_frame>(p, canvas_);
         ++editor_generation_;
-        const float s = host().scale();
-        tl_edit_->move(tlayer_mgr_->buttons_left(), tlayer_mgr_->buttons_bottom() + int(float(strip_gap) * s));
+        place_editor();
     } else {
         tl_edit_->refresh();
     }
@@ -209,7 +248,7 @@ void tlayer_page::save_tlayer() {
 
 void tlayer_page::Timer_flayer_and_tlayer_save_button_enableTimer() {
     save_button_timer_->stop();
-    if (tlayer_mgr_) tlayer_mgr_->save_button()->setEnabled(true);
+    show_layer_source();
 }
 
 void tlayer_page::save_tlayer_as() {
@@ -218,9 +257,15 @@ void tlayer_page::save_tlayer_as() {
 
 void tlayer_page::load_tlayer_file() {
     const std::shared_ptr<bool> alive = alive_;
-    load_layer_file_into(host(), tlayer_file_format, host().records().tlayers[cur_tlayer_].data(), tlayer_file_texts);
+    const unsigned layer = cur_tlayer_;
+    const bool loaded =
+        load_layer_file_into(host(), tlayer_file_format, host().records().tlayers[layer].data(), tlayer_file_texts);
     // The dialogs may have ended the connection, and this page with it.
-    if (*alive && tl_edit_) tl_edit_->refresh();
+    if (!*alive) return;
+    // A layer loaded whole from a file is the user's to write.
+    if (loaded) host().records().sources.mark_replaced(record_ref::tlayer(layer));
+    if (tl_edit_) tl_edit_->refresh();
+    show_layer_source();
 }
 
 void tlayer_page::clear_tlayer() {
@@ -229,8 +274,10 @@ void tlayer_page::clear_tlayer() {
         !*alive)
         return;
     tlayer::clear_layer(host().records().tlayers[cur_tlayer_].data());
+    host().records().sources.mark_replaced(record_ref::tlayer(cur_tlayer_));
     // The editor is made if it is missing, but not shown by this.
     ensure_tl_editor();
+    show_layer_source();
 }
 
 } // namespace qvk

@@ -19,6 +19,7 @@ class QWidget;
 namespace qvk {
 
 class tlayer_mgr;
+class unread_notice;
 
 class tlayer_page final : public keyboard_page {
 public:
@@ -42,6 +43,8 @@ public:
     tlayer_mgr* strip() const { return tlayer_mgr_.get(); }
     Ttl_edit_frame* editor() const { return tl_edit_.get(); }
     QTimer* save_button_timer() const { return save_button_timer_.get(); }
+    // Shown while the current layer was not received from the keyboard.
+    unread_notice* notice() const { return notice_; }
 
 private:
     void show_layer_strip();
@@ -58,11 +61,19 @@ private:
     void load_tlayer_file();
     void clear_tlayer();
     void Timer_flayer_and_tlayer_save_button_enableTimer();
+    // Save, the notice and the editor's place follow whether the current
+    // layer may be written.
+    void show_layer_source();
+    bool layer_known();
+    // Where the editor frame goes: below the strip, and below the notice
+    // while it shows.
+    void place_editor();
 
     QWidget* canvas_;
     unsigned cur_tlayer_ = 0;
     std::unique_ptr<tlayer_mgr> tlayer_mgr_;
     std::unique_ptr<Ttl_edit_frame> tl_edit_;
+    unread_notice* notice_ = nullptr;
     // Keeps the Save button off for a second after a save.
     std::unique_ptr<QTimer> save_button_timer_;
     // Counts editors created and layers shown, so that a picker closing

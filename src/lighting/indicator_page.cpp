@@ -164,7 +164,7 @@ bool Tbkl_indicator_edit_frame::keys_drawable() const {
     keyboard_records& rec = const_cast<Tbkl_indicator_edit_frame*>(this)->host().records();
     const unsigned layer = layer_shown();
     return layout::present(rec.kb_layout.data()) && drawing_.layout_usable() && layer < record_size::flayer_count &&
-           rec.flayer_loaded[layer];
+           rec.sources.known(record_ref::flayer(layer));
 }
 
 void Tbkl_indicator_edit_frame::open(int) {

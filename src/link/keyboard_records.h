@@ -8,6 +8,7 @@
 
 #include "link/command_catalogue.h"
 #include "link/packet.h"
+#include "link/record_sources.h"
 
 namespace qvk {
 
@@ -24,21 +25,23 @@ struct keyboard_records {
     record_bytes<record_size::kb_layout> kb_layout{};
     record_bytes<record_size::layer_state> layer_state{};
     std::array<record_bytes<record_size::flayer>, record_size::flayer_count> flayers{};
-    std::array<bool, record_size::flayer_count> flayer_loaded{};
     // The function layer the function-layer page shows; the trigger-layer
     // page draws its key matrix with that layer's codes.
     unsigned cur_flayer = 0;
     std::array<record_bytes<record_size::tlayer>, record_size::tlayer_count> tlayers{};
-    std::array<bool, record_size::tlayer_count> tlayer_loaded{};
-    // Kept over disconnection; a group's flag says it was read from the
-    // keyboard of this connection.
+    // Kept over disconnection: only `sources` says which group this
+    // keyboard sent.
     std::array<record_bytes<record_size::macro_group>, record_size::macro_group_count> macros{};
-    std::array<bool, record_size::macro_group_count> macro_loaded{};
     record_bytes<record_size::lighting> lighting{};
     record_bytes<record_size::indicator_actions> indicator_actions{};
     record_bytes<record_size::trigger_mode> trigger_mode{};
     record_bytes<record_size::custom_picture> custom_picture{};
     uint32_t custom_picture_number = 0;
+
+    // Which of the editable records above this keyboard sent in this
+    // connection (or the user replaced whole); the others are never written
+    // back to it.
+    record_sources sources;
 
     // The last value of each notice the keyboard sends on its own or as a
     // status: maintenance status (4), backlight values (50, 54, 55, 58),

@@ -22,6 +22,7 @@
 #include "macros/macro_str_edit.h"
 #include "ui/dialogs.h"
 #include "ui/page_host.h"
+#include "ui/unread_notice.h"
 
 namespace qvk {
 
@@ -51,6 +52,8 @@ constexpr page_text text_insert{1610, "插入一步宏"};
 constexpr page_text text_insert_text{1611, "在当前位置插入要模拟输出的字符串"};
 constexpr page_text text_push_off_caption{1612, "警告"};
 constexpr page_text text_push_off{1613, "插入后，本组末尾的%u个非空步将被挤出本组并丢失。确定要插入吗？"};
+constexpr page_text text_replace_unread{
+    9105, "本组尚未从键盘读取。插入的字符串将作为本组的全部内容，本组原有的步骤都会被清空。确定要这么做吗？"};
 
 // Design geometry at scale 1.
 struct box {
@@ -144,13 +147,17 @@ int Tmacro_edit_frame::first_selected_row() const {
 macro_page::macro_page(page_host& host, QWidget* panel) : keyboard_page(host), panel_(panel) {
     frame_ = std::make_unique<Tmacro_edit_frame>(panel, host.scale(), host.texts());
     Tmacro_edit_frame& f = *frame_;
-    f.steps()->set_group(&group());
+    notice_ = new unread_notice(&f, host.scale(), [this] { read_group(); });
+    show_group();
     apply_texts();
     panel_->setMinimumSize(f.size());
     f.show();
 
     QObject::connect(f.group_select(), &QComboBox::currentIndexChanged, &deferred_,
-                     [this](int) { frame_->steps()->set_group(&group()); });
+                     [this](int) {
+                         show_group();
+                         need_group();
+                     });
     QObject::connect(f.read_button(), &QPushButton::clicked, &deferred_, [this] { read_group(); });
     QObject::connect(f.save_button(), &QPushButton::clicked, &deferred_, [this] { save_group(); });
     QObject::connect(f.save_file_button(), &QPushButton::clicked, &deferred_, [this] { save_group_file(); });
@@ -175,12 +182,44 @@ unsigned macro_page::selected_group() const {
 
 macro_group& macro_page::group() { return host().records().macros[selected_group()]; }
 
-void macro_page::open(int) { frame_->steps()->refresh(); }
+bool macro_page::group_known() { return host().records().sources.known(record_ref::macro(selected_group())); }
+
+void macro_page::open(int) {
+    show_group();
+    need_group();
+}
+
+void macro_page::need_group() {
+    if (group_known() || host().is_busy()) return;
+    read_group();
+}
+
+void macro_page::show_group() {
+    Tmacro_edit_frame& f = *frame_;
+    const bool known = group_known();
+    f.steps()->set_group(known ? &group() : nullptr);
+    f.steps()->refresh();
+    f.save_button()->setEnabled(known);
+    for (QAction* a : {f.blank_action(), f.delete_action(), f.insert_action()}) a->setEnabled(known);
+    // The notice takes the top of the list's place while it shows.
+    const float s = host().scale();
+    auto px = [s](int v) { return int(float(v) * s); };
+    const int notice_height = known ? 0 : notice_->height() + px(4);
+    notice_->setGeometry(px(list_box.x), px(list_box.y), px(list_box.w), notice_->height());
+    notice_->setVisible(!known);
+    f.step_list()->setGeometry(px(list_box.x), px(list_box.y) + notice_height, px(list_box.w),
+                               px(list_box.h) - notice_height);
+}
 
 // A group read from the keyboard is stored by the window; the list shows it
-// when it is the selected one (another group changes in memory only).
+// when it is the selected one (another group changes in memory only, and the
+// selected one is read next if it still is missing).
 void macro_page::record_arrived(uint32_t command, uint32_t sub) {
-    if (command == cmd::read_macro && sub == selected_group()) frame_->steps()->refresh();
+    if (command != cmd::read_macro) return;
+    if (sub == selected_group())
+        show_group();
+    else
+        need_group();
 }
 
 void macro_page::apply_texts() {
@@ -192,6 +231,8 @@ void macro_page::apply_texts() {
     f.save_button()->setText(t(text_save_button));
     f.save_file_button()->setText(t(text_save_file_button));
     f.load_file_button()->setText(t(text_load_file_button));
+    notice_->set_texts(host().lng(unread_text::note_id, unread_text::note),
+                       host().lng(unread_text::button_id, unread_text::button));
     f.blank_action()->setText(t(text_blank));
     f.delete_action()->setText(t(text_delete));
     f.insert_action()->setText(t(text_insert));
@@ -238,7 +279,11 @@ void macro_page::load_group_file() {
         dialogs.open_file_name(QStringLiteral("choice a macro cfg file..."), QString::fromLatin1(macro_file_filter));
     if (path.isEmpty() || !*alive) return;
     switch (load_macro_file(path.toStdString(), group())) {
-    case layer_file_result::ok: frame_->steps()->refresh(); break;
+    case layer_file_result::ok:
+        // A group loaded whole from a file is the user's to write.
+        host().records().sources.mark_replaced(record_ref::macro(selected_group()));
+        show_group();
+        break;
     case layer_file_result::open_failed:
         dialogs.show_message(QStringLiteral("file：") + path + QStringLiteral("open fail！"));
         break;
@@ -252,11 +297,13 @@ void macro_page::load_group_file() {
 // ---------------------------------------------------------------- list menu
 
 void macro_page::blank_selection() {
+    if (!group_known()) return;
     macro::blank_steps(group(), frame_->selected_rows());
     frame_->steps()->refresh();
 }
 
 void macro_page::delete_selection() {
+    if (!group_known()) return;
     macro::delete_steps(group(), frame_->selected_rows());
     frame_->steps()->refresh();
 }
@@ -274,7 +321,7 @@ bool macro_page::may_insert(size_t row, size_t count) {
 
 void macro_page::insert_step() {
     const int row = frame_->first_selected_row();
-    if (row < 0 || !may_insert(size_t(row), 1)) return;
+    if (row < 0 || !group_known() || !may_insert(size_t(row), 1)) return;
     macro::insert_steps(group(), size_t(row), 1);
     frame_->steps()->refresh();
 }
@@ -290,7 +337,8 @@ void macro_page::insert_text() {
 
 void macro_page::edit_step() {
     const int row = frame_->first_selected_row();
-    if (row < 0) return;
+    // The steps of a group not read are not shown, so there is none to edit.
+    if (row < 0 || !group_known()) return;
     const unsigned g = selected_group();
     QTimer::singleShot(0, &deferred_, [this, g, row] { open_step_picker(g, row); });
 }
@@ -305,9 +353,24 @@ void macro_page::open_text_dialog(unsigned g, int row) {
         open_dialog_ = &dlg;
         host().dialogs().run_modal(dlg);
     }
-    if (!*alive || result.count == 0 || !may_insert(size_t(row), result.count)) return;
+    if (!*alive || result.count == 0 || g != selected_group()) return;
+    if (!group_known()) {
+        if (!may_replace_unread_group()) return;
+        group().fill(0);
+        host().records().sources.mark_replaced(record_ref::macro(g));
+    } else if (!may_insert(size_t(row), result.count)) {
+        return;
+    }
     macro_text::insert(group(), size_t(row), result);
-    frame_->steps()->refresh();
+    show_group();
+}
+
+bool macro_page::may_replace_unread_group() {
+    const std::shared_ptr<bool> alive = alive_;
+    const unsigned g = selected_group();
+    const bool yes = host().dialogs().ask_yes_no(host().lng(text_push_off_caption.id, text_push_off_caption.text),
+                                                 host().lng(text_replace_unread.id, text_replace_unread.text));
+    return yes && *alive && g == selected_group() && !group_known();
 }
 
 void macro_page::open_step_picker(unsigned g, int row) {

@@ -26,6 +26,7 @@ namespace qvk {
 
 class key_code_convert;
 class macro_step_model;
+class unread_notice;
 
 // The controls of the page, placed at their design positions times the
 // screen scale.
@@ -82,6 +83,8 @@ public:
 
     Tmacro_edit_frame* frame() const { return frame_.get(); }
     unsigned selected_group() const;
+    // Shown while the selected group was not received from the keyboard.
+    unread_notice* notice() const { return notice_; }
 
     // The buttons.
     void read_group();
@@ -98,6 +101,17 @@ public:
 
 private:
     macro_group& group();
+    bool group_known();
+    // Reads the selected group when the keyboard has not sent it yet and
+    // nothing else is in flight.
+    void need_group();
+    // The list shows the selected group when the keyboard sent it (or the
+    // user replaced it), and nothing otherwise; Save, the step operations
+    // and the notice follow.
+    void show_group();
+    // Text typed into a group not read: the user says whether the text
+    // becomes the whole group.
+    bool may_replace_unread_group();
     // Inserting `count` steps at `row` loses the non-empty steps pushed off
     // the end of the group: the user says whether to go on.
     bool may_insert(size_t row, size_t count);
@@ -106,6 +120,7 @@ private:
 
     QWidget* panel_;
     std::unique_ptr<Tmacro_edit_frame> frame_;
+    unread_notice* notice_ = nullptr;
     // The picker or the text dialog while one is open.
     QPointer<QDialog> open_dialog_;
     // False once the page is gone: a dialog's event loop may outlive it.
