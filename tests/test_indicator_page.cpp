@@ -176,7 +176,7 @@ TEST_F(IndicatorLights, KeysShowTheFunctionLayerBeingEdited) {
     const QImage a_in_layer0 = page->key_at(col_a, row)->image();
 
     w.action(QStringLiteral("fl_2"))->trigger();
-    ASSERT_TRUE(wait_until([&] { return w.records().flayer_loaded[2] && !w.is_busy(); }));
+    ASSERT_TRUE(wait_until([&] { return w.records().sources.received(record_ref::flayer(2)) && !w.is_busy(); }));
     ASSERT_EQ(open_page(w), page);
     ASSERT_NE(page->key_at(col_a, row), nullptr);
     const QImage a_in_layer2 = page->key_at(col_a, row)->image();

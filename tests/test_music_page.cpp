@@ -259,7 +259,7 @@ TEST_F(MusicPage, DisplaySettingsThatCannotBeWrittenAreReportedOnce) {
     ASSERT_NE(page, nullptr);
     EXPECT_TRUE(dialogs_.messages.isEmpty());
     click(page->rhythm_switch());
-    ASSERT_TRUE(page->capturing());
+    ASSERT_TRUE(wait_until([&] { return page->capturing(); }));
     value_bar* gain = page->setting_bar(Tmusic_spectrum_frame::tag_band_gain);
     drag(gain, {10, gain->width() - 2});
     EXPECT_EQ(page->display_settings()[music::band_gain], 2000);
