@@ -165,7 +165,7 @@ void Tmain_form::route_keyboard_reply(const packet::packet64& p) {
     case cmd::maintenance_status: on_maintenance_status(p); break;
     case cmd::read_scan_params:
         copy_payload(p, rec.scan_params);
-        rec.sources.mark_received(record_ref::of(record_kind::scan_params));
+        rec.receive(record_ref::of(record_kind::scan_params));
         mark_read_done(0);
         notify_pages(cmd::read_scan_params, 0);
         continue_initial_read();
@@ -179,7 +179,7 @@ void Tmain_form::route_keyboard_reply(const packet::packet64& p) {
     case cmd::read_ble_params:
         if (reassemble(p, record_size::ble_params, record, sub, broke)) {
             copy_record(record, rec.ble_params);
-            rec.sources.mark_received(record_ref::of(record_kind::ble_params));
+            rec.receive(record_ref::of(record_kind::ble_params));
             mark_read_done(2);
             notify_pages(cmd::read_ble_params, 0);
             continue_initial_read();
@@ -197,7 +197,7 @@ void Tmain_form::route_keyboard_reply(const packet::packet64& p) {
     case cmd::read_flayer:
         if (reassemble(p, record_size::flayer, record, sub, broke)) {
             if (pages_accept(cmd::read_flayer, sub) && store_numbered(record, sub, rec.flayers))
-                rec.sources.mark_received(record_ref::flayer(sub));
+                rec.receive(record_ref::flayer(sub));
             mark_read_done(5);
             notify_pages(cmd::read_flayer, sub);
             set_busy(1, 0);
@@ -209,7 +209,7 @@ void Tmain_form::route_keyboard_reply(const packet::packet64& p) {
     case cmd::read_tlayer:
         if (reassemble(p, record_size::tlayer, record, sub, broke)) {
             if (pages_accept(cmd::read_tlayer, sub) && store_numbered(record, sub, rec.tlayers))
-                rec.sources.mark_received(record_ref::tlayer(sub));
+                rec.receive(record_ref::tlayer(sub));
             mark_read_done(6);
             notify_pages(cmd::read_tlayer, sub);
             set_busy(1, 0);
@@ -221,7 +221,7 @@ void Tmain_form::route_keyboard_reply(const packet::packet64& p) {
     case cmd::read_lighting:
         if (reassemble(p, record_size::lighting, record, sub, broke)) {
             copy_record(record, rec.lighting);
-            rec.sources.mark_received(record_ref::of(record_kind::lighting));
+            rec.receive(record_ref::of(record_kind::lighting));
             mark_read_done(7);
             // A lighting record read again ends its wait here.
             set_busy(1, 0);
@@ -243,7 +243,7 @@ void Tmain_form::route_keyboard_reply(const packet::packet64& p) {
         break;
     case cmd::read_indicator_actions:
         copy_payload(p, rec.indicator_actions);
-        rec.sources.mark_received(record_ref::of(record_kind::indicator_actions));
+        rec.receive(record_ref::of(record_kind::indicator_actions));
         mark_read_done(8);
         continue_initial_read();
         break;
@@ -279,8 +279,8 @@ void Tmain_form::route_keyboard_reply(const packet::packet64& p) {
             set_busy(1, 0);
             if (sub < record_size::custom_picture_count) {
                 copy_record(record, rec.custom_picture);
-                rec.sources.mark_received(record_ref::custom_picture(sub));
                 rec.custom_picture_number = sub;
+                rec.receive(record_ref::custom_picture(sub));
                 notify_pages(cmd::read_custom_picture, sub);
             }
         } else if (broke) {
@@ -298,7 +298,7 @@ void Tmain_form::route_keyboard_reply(const packet::packet64& p) {
             // A group beyond the 100 is dropped; any other is stored, and
             // the page shows it if it is the selected one.
             const bool stored = store_numbered(record, sub, rec.macros);
-            if (stored) rec.sources.mark_received(record_ref::macro(sub));
+            if (stored) rec.receive(record_ref::macro(sub));
             set_busy(1, 0);
             if (stored) notify_pages(cmd::read_macro, sub);
         } else if (broke) {
@@ -307,7 +307,7 @@ void Tmain_form::route_keyboard_reply(const packet::packet64& p) {
         break;
     case cmd::read_trigger_mode:
         copy_payload(p, rec.trigger_mode);
-        rec.sources.mark_received(record_ref::of(record_kind::trigger_mode));
+        rec.receive(record_ref::of(record_kind::trigger_mode));
         notify_pages(cmd::read_trigger_mode, 0);
         break;
     default: break;
@@ -349,7 +349,7 @@ void Tmain_form::clear_read_state() {
     reassembly_.clear();
     // The records themselves are kept; nothing of them counts as this
     // keyboard's until it sends them again.
-    records_->sources.clear();
+    records_->forget_keyboard();
 }
 
 // ---------------------------------------------------------------- lighting read again

@@ -93,7 +93,7 @@ void Tmain_form::notify_pages(uint32_t command, uint32_t sub) {
 
 void Tmain_form::on_layer_state(const uint8_t* payload, uint32_t command, bool initial_read_reply) {
     std::memcpy(records_->layer_state.data(), payload, record_size::layer_state);
-    records_->sources.mark_received(record_ref::of(record_kind::layer_state));
+    records_->receive(record_ref::of(record_kind::layer_state));
     if (initial_read_reply) mark_read_done(4);
     notify_pages(command, 0);
     if (initial_read_reply) continue_initial_read();

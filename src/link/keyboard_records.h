@@ -5,9 +5,12 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
+#include <vector>
 
 #include "link/command_catalogue.h"
 #include "link/packet.h"
+#include "link/keyboard_holds.h"
 #include "link/record_sources.h"
 
 namespace qvk {
@@ -42,6 +45,32 @@ struct keyboard_records {
     // connection (or the user replaced whole); the others are never written
     // back to it.
     record_sources sources;
+    // What the keyboard holds of each of them: the bytes it last sent or
+    // confirmed. The tool's copy differing from them is an unsaved edit.
+    keyboard_holds holds;
+
+    // The tool's copy of an editable record (empty for a custom picture
+    // other than the one in `custom_picture`, or a number out of range).
+    std::span<uint8_t> copy_of(record_ref r);
+    std::span<const uint8_t> copy_of(record_ref r) const;
+    // The keyboard sent the record: it is received, and what the keyboard
+    // holds is the tool's copy as it stands now.
+    void receive(record_ref r);
+    // The keyboard confirmed a save: it holds the tool's copy.
+    void confirm(record_ref r) { holds.set(r, copy_of(r)); }
+    // The tool's copy holds an edit the keyboard does not have: it differs
+    // from what the keyboard confirmed, or it replaced an unread record.
+    bool differs(record_ref r) const;
+    // Every record that differs, in table order.
+    std::vector<record_ref> unsaved() const;
+    // Drops the edit: the copy becomes what the keyboard holds again; a
+    // record that replaced an unread one is unread again.
+    void revert(record_ref r);
+    // A new connection: nothing is known of the keyboard.
+    void forget_keyboard() {
+        sources.clear();
+        holds.clear();
+    }
 
     // The last value of each notice the keyboard sends on its own or as a
     // status: maintenance status (4), backlight values (50, 54, 55, 58),

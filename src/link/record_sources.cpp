@@ -73,6 +73,21 @@ size_t record_sources::slot(record_ref r) {
     return slot_count;
 }
 
+record_ref record_sources::ref_of_slot(size_t s) {
+    constexpr record_kind singles[] = {record_kind::scan_params, record_kind::ble_params,
+                                       record_kind::layer_state, record_kind::lighting,
+                                       record_kind::indicator_actions, record_kind::trigger_mode};
+    if (s < 6) return record_ref::of(singles[s]);
+    s -= 6;
+    if (s < record_size::flayer_count) return record_ref::flayer(unsigned(s));
+    s -= record_size::flayer_count;
+    if (s < record_size::tlayer_count) return record_ref::tlayer(unsigned(s));
+    s -= record_size::tlayer_count;
+    if (s < record_size::macro_group_count) return record_ref::macro(unsigned(s));
+    s -= record_size::macro_group_count;
+    return record_ref::custom_picture(unsigned(s));
+}
+
 record_source record_sources::source(record_ref r) const {
     const size_t s = slot(r);
     return s < slot_count ? sources_[s] : record_source::unread;
@@ -86,6 +101,11 @@ void record_sources::mark_received(record_ref r) {
 void record_sources::mark_replaced(record_ref r) {
     const size_t s = slot(r);
     if (s < slot_count && sources_[s] == record_source::unread) sources_[s] = record_source::replaced;
+}
+
+void record_sources::forget(record_ref r) {
+    const size_t s = slot(r);
+    if (s < slot_count) sources_[s] = record_source::unread;
 }
 
 bool record_sources::may_write(uint32_t command, uint32_t sub) const {

@@ -65,6 +65,8 @@ public:
     // The user replaced the record whole; a record already received stays
     // received (it is still the keyboard's record, edited).
     void mark_replaced(record_ref r);
+    // The record is unread again (an edit that replaced it was dropped).
+    void forget(record_ref r);
     // A new connection: nothing is known of the keyboard.
     void clear() { sources_.fill(record_source::unread); }
 
@@ -73,12 +75,15 @@ public:
     // send is known.
     bool may_write(uint32_t command, uint32_t sub) const;
 
-private:
-    // Slot of a record in sources_; slot_count when the reference names
-    // nothing (a number beyond its kind's count).
+    // Slot of a record in a table of every editable record; slot_count when
+    // the reference names nothing (a number beyond its kind's count).
     static size_t slot(record_ref r);
     static constexpr size_t slot_count = 6 + record_size::flayer_count + record_size::tlayer_count +
                                          record_size::macro_group_count + record_size::custom_picture_count;
+    // The record of a slot (the inverse of slot()).
+    static record_ref ref_of_slot(size_t s);
+
+private:
     std::array<record_source, slot_count> sources_{};
 };
 
