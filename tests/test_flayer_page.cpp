@@ -28,6 +28,7 @@
 #include "marked_texts.h"
 #include "sim/default_records.h"
 #include "picker_answer.h"
+#include "layers/tlayer_page.h"
 #include "window_fixture.h"
 
 namespace qvk::testing {
@@ -1070,6 +1071,30 @@ TEST_F(FlayerPage, StripTornDownWhileATileClickShowsAMessage) {
         dialogs_.messages.clear();
         plug_and_connect(w);
     }
+}
+
+// A skin change reconnects the keyboard; the pages stay and each layer page
+// shows the layer it showed before, read again from the keyboard (the read
+// after connecting brings only the default layers).
+TEST_F(FlayerPage, LayerPagesShowTheirLayersAgainAfterTheSkinChangeReconnects) {
+    Tmain_form& w = open_board();
+    w.action(QStringLiteral("tl_2"))->trigger();
+    ASSERT_TRUE(wait_until([&] { return w.records().sources.received(record_ref::tlayer(2)) && !w.is_busy(); }));
+    open_layer(w, 3);
+    w.skin_combo()->setCurrentIndex(3);
+    ASSERT_EQ(w.active_link(), nullptr);
+    ASSERT_TRUE(wait_until([&] {
+        const keyboard_records& r = w.records();
+        return w.active_link() && w.initial_read_finished() && !w.is_busy() &&
+               r.sources.received(record_ref::flayer(3)) && r.sources.received(record_ref::tlayer(2));
+    }));
+    EXPECT_EQ(cur_flayer(w), 3u);
+    ASSERT_NE(flayer_editor(w), nullptr);
+    EXPECT_NE(flayer_editor(w)->picture_at(col_a, home_row), nullptr);
+    auto* tl = dynamic_cast<tlayer_page*>(w.page(c_tlayer_edit));
+    ASSERT_NE(tl, nullptr);
+    EXPECT_EQ(tl->cur_tlayer(), 2u);
+    EXPECT_TRUE(dialogs_.messages.isEmpty()) << dialogs_.messages.join(QStringLiteral(" | ")).toStdString();
 }
 
 // The window is closed (from the tray) while the picker is open: the picker

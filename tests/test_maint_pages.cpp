@@ -625,6 +625,29 @@ TEST_F(MaintPages, TheMacDialogStoresTheAddressAndSubmitSendsTheTable) {
     EXPECT_EQ(page->mac_box(2)->text(), QStringLiteral("D2-34-56-78-9A-C0"));
 }
 
+// A skin change reconnects the keyboard and reads its table again: the
+// address edited before is gone, and Submit no longer offers to send it.
+TEST_F(MaintPages, AnEditedAddressIsNotOfferedAfterTheSkinChangeReconnects) {
+    Tmain_form& w = connect(kind_usb);
+    device_settings_page* page = open_settings(w);
+    ASSERT_TRUE(page);
+    const QString before = page->mac_box(2)->text();
+    QTimer::singleShot(0, [&] {
+        auto* d = qobject_cast<Tdev_cfg_modify_mac_addr*>(QApplication::activeModalWidget());
+        ASSERT_TRUE(d);
+        d->byte_edit(0)->setText(QStringLiteral("11"));
+        d->Button1Click();
+    });
+    page->mac_double_click(2);
+    ASSERT_TRUE(page->mac_submit_button()->isEnabled());
+    w.skin_combo()->setCurrentIndex(3);
+    ASSERT_EQ(w.active_link(), nullptr);
+    ASSERT_TRUE(wait_until([&] { return w.active_link() && w.initial_read_finished() && !w.is_busy(); }));
+    ASSERT_EQ(w.page(c_device_config), page); // the page outlives the reconnection
+    EXPECT_EQ(page->mac_box(2)->text(), before);
+    EXPECT_FALSE(page->mac_submit_button()->isEnabled());
+}
+
 TEST_F(MaintPages, TheMacDialogTakesHexDigitsOnlyAndMovesToTheNextBox) {
     Tmain_form& w = connect(kind_usb);
     device_settings_page* page = open_settings(w);

@@ -397,6 +397,10 @@ void device_settings_page::record_arrived(uint32_t command, uint32_t) {
         ble_read_ = true;
         ble_ = host().records().ble_params;
         fill_bluetooth_settings();
+        // The table is the keyboard's again (after a reconnection too): an
+        // address edited before is gone, and there is nothing to submit.
+        mac_edited_ = false;
+        dev_cfg_sub_ble_mac_->setEnabled(false);
         break;
     case cmd::read_trigger_mode: fill_trigger_mode(); break;
     default: break;
@@ -465,6 +469,7 @@ void device_settings_page::apply_kind_rules(bool all_enabled) {
         set(name_and_scan_group_, true);
         set(ble_group_, true);
         set(mac_group_, true);
+        dev_cfg_sub_ble_mac_->setEnabled(mac_edited_);
         return;
     }
     switch (host().link_kind()) {
@@ -588,7 +593,10 @@ void device_settings_page::mac_double_click(unsigned k) {
         std::copy(copy.begin(), copy.end(), target.begin());
     }
     fill_bluetooth_settings();
-    if (changed && host().records().ble_support == 1) dev_cfg_sub_ble_mac_->setEnabled(true);
+    if (changed && host().records().ble_support == 1) {
+        mac_edited_ = true;
+        dev_cfg_sub_ble_mac_->setEnabled(true);
+    }
 }
 
 void device_settings_page::mac_submit() {

@@ -116,6 +116,8 @@ private:
     std::vector<QLabel*> labels_;
 
     QPointer<QDialog> open_dialog_;
+    // An address was edited since the table was read: Submit is offered.
+    bool mac_edited_ = false;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

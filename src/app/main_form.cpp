@@ -507,6 +507,18 @@ void Tmain_form::set_task_busy(bool on) {
         activity_indicator_->start();
     else
         activity_indicator_->stop();
+    note_busy_changed();
+}
+
+void Tmain_form::note_busy_changed() {
+    if (is_busy() || idle_note_pending_) return;
+    idle_note_pending_ = true;
+    QTimer::singleShot(0, this, [this] {
+        idle_note_pending_ = false;
+        if (is_busy() || !active_link_ || !initial_read_.finished || closing_) return;
+        for (auto& page : pages_)
+            if (page && !is_busy()) page->link_idle();
+    });
 }
 
 void Tmain_form::set_busy(int mode, uint8_t awaiting) {
@@ -526,6 +538,7 @@ void Tmain_form::set_busy(int mode, uint8_t awaiting) {
         break;
     default: break;
     }
+    note_busy_changed();
 }
 
 bool Tmain_form::is_busy() const { return task_busy_ || activity_indicator_->animating(); }

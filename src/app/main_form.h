@@ -246,6 +246,8 @@ private:
     void load_close_setting();
     void load_languages();
     void update_busy_colour();
+    // Tells the pages, from the event loop, once nothing is in flight.
+    void note_busy_changed();
     void restyle(int skin);
     void cb_skin_selectChange();
     void cb_lng_selectChange();
@@ -306,6 +308,7 @@ private:
     bool quitting_ = false;
     bool reconnect_pending_ = false;
     bool teardown_pending_ = false;
+    bool idle_note_pending_ = false;
     uint32_t reconnect_index_ = 0;
     // Settings files the user has been told cannot be written.
     std::set<std::string> unsaved_settings_told_;

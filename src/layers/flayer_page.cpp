@@ -95,6 +95,18 @@ void flayer_page::show_layer_source() {
 
 // ---------------------------------------------------------------- replies
 
+void flayer_page::initial_read_finished() {
+    show_flayer_editor();
+    read_wanted_ = !layer_known();
+    show_layer_source();
+}
+
+void flayer_page::link_idle() {
+    if (!read_wanted_) return;
+    read_wanted_ = false;
+    if (!layer_known()) host().send_command(cmd::read_flayer, uint8_t(cur_flayer_), 0, 0, 1, true);
+}
+
 // Only the layer shown is kept: a reply for another layer is stale.
 bool flayer_page::accepts(uint32_t command, uint32_t sub) const {
     return command != cmd::read_flayer || sub == cur_flayer_;

@@ -32,7 +32,11 @@ public:
     void open(int tag) override { fl_0Execute(unsigned(tag)); }
     bool accepts(uint32_t command, uint32_t sub) const override;
     void record_arrived(uint32_t command, uint32_t sub) override;
-    void initial_read_finished() override { show_flayer_editor(); }
+    // Draws the layer shown; a layer the read did not bring (the page
+    // outlived a reconnection, showing another layer than the default one)
+    // is asked for.
+    void initial_read_finished() override;
+    void link_idle() override;
     void apply_texts() override;
     void close_dialogs() override;
 
@@ -62,6 +66,9 @@ private:
     // Save and the notice follow whether the current layer may be written.
     void show_layer_source();
     bool layer_known();
+    // The layer shown was not brought by the read after reconnecting: it is
+    // asked for once nothing is in flight.
+    bool read_wanted_ = false;
 
     QWidget* canvas_;
     unsigned cur_flayer_ = 0;

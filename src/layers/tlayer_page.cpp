@@ -102,6 +102,18 @@ void tlayer_page::place_editor() {
 
 // ---------------------------------------------------------------- replies
 
+void tlayer_page::initial_read_finished() {
+    show_tl_editor();
+    read_wanted_ = !layer_known();
+    show_layer_source();
+}
+
+void tlayer_page::link_idle() {
+    if (!read_wanted_) return;
+    read_wanted_ = false;
+    if (!layer_known()) host().send_command(cmd::read_tlayer, uint8_t(cur_tlayer_), 0, 0, 1, true);
+}
+
 // Only the layer shown is kept: a reply for another layer is stale.
 bool tlayer_page::accepts(uint32_t command, uint32_t sub) const {
     return command != cmd::read_tlayer || sub == cur_tlayer_;

@@ -29,6 +29,9 @@ public:
     virtual void record_arrived(uint32_t /*command*/, uint32_t /*sub*/) {}
     // Every record of the read after connecting has arrived.
     virtual void initial_read_finished() {}
+    // Nothing is in flight any more (after the read): a page that waits to
+    // ask for something may send now.
+    virtual void link_idle() {}
     // Progress of a long write (the writer's count of reports sent).
     virtual void send_progress(intptr_t /*reports_sent*/) {}
     // The language changed: every text is set again.
