@@ -10,12 +10,14 @@
 #include <QPushButton>
 #include <QTest>
 
+#include "app/device_settings_page.h"
 #include "layers/flayer_mgr.h"
 #include "layers/layer_file.h"
 #include "layers/layer_strip.h"
 #include "layers/tlayer_mgr.h"
 #include "layers/tlayer_page.h"
 #include "layers/tlayer_record.h"
+#include "lighting/custom_backlight_page.h"
 #include "link/link_kind.h"
 #include "macros/macro_file.h"
 #include "macros/macro_page.h"
@@ -456,6 +458,50 @@ TEST_F(UnreadMacro, GroupWhoseReadBrokeIsNotSavedUntilReadOrLoaded) {
     QTest::mouseClick(f.save_button(), Qt::LeftButton);
     ASSERT_TRUE(wait_until([&] { return !w.is_busy(); }));
     EXPECT_TRUE(received_command(*kb, cmd::write_macro));
+}
+
+} // namespace
+} // namespace qvk::testing
+
+namespace qvk::testing {
+namespace {
+
+// The controls that would send a record the keyboard has not answered for
+// are off until it arrives: the trigger mode's Apply (read when the settings
+// page opens) and a custom picture's "save to the keyboard".
+using UnreadControls = window_test;
+
+TEST_F(UnreadControls, TriggerModeApplyAndPictureSaveWaitForTheirRecords) {
+    auto kb = add_keyboard(kind_usb);
+    kb->never_answer(cmd::read_trigger_mode);
+    kb->never_answer(cmd::read_custom_picture);
+    Tmain_form& w = open_window();
+    detect_and_probe();
+    ASSERT_FALSE(w.connect_device(0));
+    ASSERT_TRUE(wait_until([&] { return w.initial_read_finished() && !w.is_busy(); }));
+
+    w.action(QStringLiteral("device_config"))->trigger();
+    auto* settings = dynamic_cast<device_settings_page*>(w.page(c_device_config));
+    ASSERT_NE(settings, nullptr);
+    settle();
+    EXPECT_FALSE(settings->trigger_mode_apply_button()->isEnabled());
+    w.set_busy(1, 0); // the unanswered read is given up
+    kb->clear_faults();
+    w.send_command(cmd::read_trigger_mode, 0, 0, 0, 0, true);
+    ASSERT_TRUE(wait_until([&] { return w.records().sources.received(record_ref::of(record_kind::trigger_mode)); }));
+    EXPECT_TRUE(settings->trigger_mode_apply_button()->isEnabled());
+
+    kb->never_answer(cmd::read_custom_picture);
+    w.set_busy(1, 0);
+    w.action(QStringLiteral("led_custom_bkl"))->trigger();
+    auto* custom = dynamic_cast<Tled_custom_editer_frame*>(w.page(c_bkl_custom_edit));
+    ASSERT_NE(custom, nullptr);
+    settle();
+    EXPECT_FALSE(custom->save_picture_button()->isEnabled());
+    w.set_busy(1, 0);
+    kb->clear_faults();
+    w.send_command(cmd::read_custom_picture, uint8_t(custom->current_picture()), 0, 0, 1, true);
+    ASSERT_TRUE(wait_until([&] { return !w.is_busy() && custom->save_picture_button()->isEnabled(); }));
 }
 
 } // namespace

@@ -430,6 +430,14 @@ void device_settings_page::fill_trigger_mode() {
     auto& t = trigger_;
     if (t[settings::trigger::off_mode] > settings::trigger::mode_max) t[settings::trigger::off_mode] = 0;
     select_index(cb_kb_matrix_scan_trig_mode_select_, t[settings::trigger::off_mode]);
+    show_trigger_mode_source();
+}
+
+// The trigger mode is read when the page opens; until the keyboard has sent
+// it there is nothing of its own to apply.
+void device_settings_page::show_trigger_mode_source() {
+    const bool known = host().records().sources.known(record_ref::of(record_kind::trigger_mode));
+    cb_kb_matrix_scan_trig_mode_select_append_->setEnabled(known && is_keyboard_kind(host().link_kind()));
 }
 
 void device_settings_page::fill_bluetooth_settings() {
@@ -470,6 +478,7 @@ void device_settings_page::apply_kind_rules(bool all_enabled) {
         set(ble_group_, true);
         set(mac_group_, true);
         dev_cfg_sub_ble_mac_->setEnabled(mac_edited_);
+        show_trigger_mode_source();
         return;
     }
     switch (host().link_kind()) {
@@ -485,6 +494,7 @@ void device_settings_page::apply_kind_rules(bool all_enabled) {
         break;
     default: break;
     }
+    show_trigger_mode_source();
 }
 
 // ---------------------------------------------------------------- applying

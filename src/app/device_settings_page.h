@@ -63,6 +63,7 @@ public:
     QLineEdit* mac_box(unsigned k) const { return dev_cfg_mac_[k]; }
     QLineEdit* host_mac_box(unsigned k) const { return dev_cfg_host_mac_[k]; }
     QPushButton* mac_submit_button() const { return dev_cfg_sub_ble_mac_; }
+    QPushButton* trigger_mode_apply_button() const { return cb_kb_matrix_scan_trig_mode_select_append_; }
     QWidget* root() const { return root_; }
     // The page's copies of the records, as the controls left them.
     const record_bytes<record_size::scan_params>& scan_record() const { return scan_; }
@@ -116,6 +117,7 @@ private:
     std::vector<QLabel*> labels_;
 
     QPointer<QDialog> open_dialog_;
+    void show_trigger_mode_source();
     // An address was edited since the table was read: Submit is offered.
     bool mac_edited_ = false;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

@@ -393,6 +393,9 @@ void Tled_custom_editer_frame::draw_keys() {
             }
             if (cell) draw_cell(*cell);
         }
+    // A picture not received from the keyboard has nothing of its own to
+    // save: its black would overwrite what the keyboard stores.
+    save_picture_button_->setEnabled(pictures_.loaded(current_picture()));
     const QSize keys = drawing_->extent();
     const QSize need(std::max({group_box_->geometry().right(), picture_box_->geometry().right(), keys.width() - 1}) + 1,
                      std::max({group_box_->geometry().bottom(), picture_box_->geometry().bottom(), keys.height() - 1}) + 1);

@@ -50,6 +50,7 @@ public:
     selector_strip* group_strip() const { return group_strip_; }
     selector_strip* picture_strip() const { return picture_strip_; }
     colour_palette* palette() const { return palette_; }
+    QPushButton* save_picture_button() const { return save_picture_button_; }
     QWidget* matrix_panel() const { return matrix_panel_; }
     // The key image and the matrix cell of a position (null when not drawn).
     key_picture* key_at(unsigned column, unsigned row) const;
