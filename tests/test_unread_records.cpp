@@ -6,8 +6,11 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QDialog>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTableView>
 #include <QTest>
 
 #include "app/device_settings_page.h"
@@ -22,6 +25,7 @@
 #include "macros/macro_file.h"
 #include "macros/macro_page.h"
 #include "macros/macro_step_model.h"
+#include "macros/macro_str_edit.h"
 #include "ui/unread_notice.h"
 #include "window_fixture.h"
 
@@ -458,6 +462,37 @@ TEST_F(UnreadMacro, GroupWhoseReadBrokeIsNotSavedUntilReadOrLoaded) {
     QTest::mouseClick(f.save_button(), Qt::LeftButton);
     ASSERT_TRUE(wait_until([&] { return !w.is_busy(); }));
     EXPECT_TRUE(received_command(*kb, cmd::write_macro));
+
+    // Text typed into a group whose read broke replaces the whole group, and
+    // only after the user agreed to it.
+    const size_t asked3 = kb->requests().size();
+    f.group_select()->setCurrentIndex(7);
+    ASSERT_TRUE(kb->wait_request(asked3 + 1, p));
+    reply_broken(*kb, cmd::read_macro, 7, record_size::macro_group);
+    ASSERT_TRUE(wait_until([&] { return !w.is_busy(); }));
+    settle();
+    w.records().macros[7].fill(0x11); // left from another keyboard
+    dialogs_.answer_modal = [](QDialog& d) {
+        auto& text = static_cast<Tmacro_str_edit&>(d);
+        text.editer()->setPlainText(QStringLiteral("ab"));
+        QTest::mouseClick(text.ok_button(), Qt::LeftButton);
+        return d.result();
+    };
+    for (bool yes : {false, true}) {
+        SCOPED_TRACE(yes ? "replace" : "keep");
+        dialogs_.messages.clear();
+        dialogs_.answer_yes = yes;
+        f.step_list()->selectRow(3);
+        page.insert_text();
+        settle();
+        ASSERT_EQ(dialogs_.messages.size(), 1);
+        EXPECT_EQ(w.records().sources.known(record_ref::macro(7)), yes);
+        EXPECT_EQ(f.save_button()->isEnabled(), yes);
+    }
+    bytes typed(record_size::macro_group, 0);
+    const bytes ab = {fk_key, 0x04, 0, 0, fk_key, 0x05, 0, 0};
+    std::copy(ab.begin(), ab.end(), typed.begin() + 3 * 4);
+    EXPECT_TRUE(same_bytes(w.records().macros[7], typed));
 }
 
 } // namespace
