@@ -18,8 +18,11 @@
 #include <functional>
 
 #include "app/busy_indicator.h"
+#include <sys/wait.h>
+
 #include "app/command_line.h"
 #include "link/link_kind.h"
+#include "temp_dir.h"
 #include "window_fixture.h"
 
 namespace qvk::testing {
@@ -318,22 +321,66 @@ TEST_F(Tray, CloseEndsTheProgramWhenMinimiseOnCloseIsClear) {
     EXPECT_FALSE(w.in_tray());
 }
 
-TEST(CommandLine, OnlyAnExactFirstHideArgumentHides) {
+TEST(CommandLine, OnlyAnExactFirstHideArgumentHidesAndUnknownOptionsAreRefused) {
+    using action = command_line::action;
     struct row {
         std::vector<const char*> args;
+        action what;
         bool hide, demo;
     };
     const row rows[] = {
-        {{"qvk", "-hide"}, true, false},
-        {{"qvk", "-HIDE"}, false, false},
-        {{"qvk", "--demo", "-hide"}, false, true},
-        {{"qvk", "-hide", "--demo"}, true, true},
-        {{"qvk"}, false, false},
+        {{"qvk", "-hide"}, action::run, true, false},
+        {{"qvk", "-HIDE"}, action::refuse, false, false},
+        {{"qvk", "--demo", "-hide"}, action::run, false, true},
+        {{"qvk", "-hide", "--demo"}, action::run, true, true},
+        {{"qvk"}, action::run, false, false},
+        {{"qvk", "-platform", "offscreen", "--demo"}, action::run, false, true},
+        {{"qvk", "--demo", "--help", "--bogus"}, action::help, false, true},
+        {{"qvk", "--version"}, action::version, false, false},
+        {{"qvk", "--bogus"}, action::refuse, false, false},
+        {{"qvk", "file.qvk"}, action::refuse, false, false},
     };
     for (const row& r : rows) {
+        SCOPED_TRACE(r.args.size() > 1 ? r.args[1] : "(none)");
         const command_line c = parse_command_line(int(r.args.size()), const_cast<char**>(r.args.data()));
+        EXPECT_EQ(c.what, r.what);
         EXPECT_EQ(c.hide, r.hide);
         EXPECT_EQ(c.demo, r.demo);
+        EXPECT_EQ(c.reason.empty(), r.what != action::refuse);
+    }
+}
+
+// The program itself: --help and --version print and exit 0, an unknown
+// option says so on standard error with the usage and exits 2; none of them
+// needs a display or opens a window.
+TEST(CommandLine, TheProgramAnswersHelpVersionAndUnknownOptionsWithoutAWindow) {
+    temp_dir dir;
+    struct row {
+        const char* args;
+        int status;
+        const char* out; // expected in standard output
+        const char* err; // expected in standard error
+    };
+    const row rows[] = {
+        {"--help", 0, "--demo", ""},
+        {"--version", 0, "qvk-tools 1.1", ""},
+        {"--bogus", 2, "", "unknown option '--bogus'"},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.args);
+        const std::string out = dir.file("out"), err = dir.file("err");
+        // No display at all: a window would fail to open.
+        const std::string cmd = std::string("env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=xcb ") + QVK_TOOL +
+                                " " + r.args + " >" + out + " 2>" + err;
+        const int status = std::system(cmd.c_str());
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), r.status);
+        const std::string o = dir.read("out"), e = dir.read("err");
+        EXPECT_NE(o.find(r.out), std::string::npos) << o;
+        EXPECT_NE(e.find(r.err), std::string::npos) << e;
+        if (r.status == 2) {
+            EXPECT_NE(e.find("Usage: qvk-tools"), std::string::npos) << e;
+        }
     }
 }
 

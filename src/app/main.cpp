@@ -1,9 +1,10 @@
 // Entry of the keyboard configuration tool.
-//   qvk-tools [-hide] [--demo]
+//   qvk-tools [-hide] [--demo] [--help] [--version]
 
 #include <QApplication>
 #include <QMessageBox>
 #include <QTimer>
+#include <cstdio>
 #include <cstring>
 #include <exception>
 
@@ -14,12 +15,21 @@
 #include "sim/virtual_keyboard.h"
 
 int main(int argc, char** argv) {
+    // Answered before any window or display is needed.
+    const qvk::command_line args = qvk::parse_command_line(argc, argv);
+    switch (args.what) {
+    case qvk::command_line::action::help: std::fputs(qvk::usage_text().c_str(), stdout); return 0;
+    case qvk::command_line::action::version: std::fputs(qvk::version_text().c_str(), stdout); return 0;
+    case qvk::command_line::action::refuse:
+        std::fprintf(stderr, "%s\n%s", args.reason.c_str(), qvk::usage_text().c_str());
+        return 2;
+    case qvk::command_line::action::run: break;
+    }
     QApplication app(argc, argv);
     app.setQuitOnLastWindowClosed(true);
     try {
         qvk::Tmain_form::options opts;
         opts.exe_dir = QCoreApplication::applicationDirPath().toStdString();
-        const qvk::command_line args = qvk::parse_command_line(argc, argv);
         opts.start_hidden = args.hide;
         opts.bus = std::make_shared<qvk::device_bus>();
         opts.bus->add(std::make_shared<qvk::hidapi_transport>());
