@@ -20,6 +20,8 @@ constexpr uint32_t txt_caption = 3000;
 constexpr uint32_t txt_bound = 3001;
 constexpr uint32_t txt_free = 3002;
 constexpr uint32_t txt_edit_hint = 3003;
+constexpr uint32_t txt_cancel = 9508;
+constexpr uint32_t txt_confirm = 9509;
 const char* const text_caption = "修改链接[%u]的MAC地址";
 const char* const text_bound =
     "注意：当前链接已经绑定了一台主机！修改后需要复位蓝牙模块的配对信息！同时绑定的主机也需要解除配对并重新配对！";
@@ -74,9 +76,9 @@ Tdev_cfg_modify_mac_addr::Tdev_cfg_modify_mac_addr(page_host& host, unsigned con
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
-    bt_cancel_ = new QPushButton(QString::fromUtf8("取消"), this);
+    bt_cancel_ = new QPushButton(host.lng(txt_cancel, "取消"), this);
     bt_cancel_->setObjectName(QStringLiteral("bt_cancel"));
-    confirm_button_ = new QPushButton(QString::fromUtf8("确认"), this);
+    confirm_button_ = new QPushButton(host.lng(txt_confirm, "确认"), this);
     confirm_button_->setObjectName(QStringLiteral("Button1"));
     confirm_button_->setDefault(true);
     buttons->addWidget(bt_cancel_);

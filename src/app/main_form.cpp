@@ -613,6 +613,16 @@ void Tmain_form::apply_ui_texts() {
     }
     for (int c = 0; c < nav_category_count; ++c)
         nav_menu_->set_category_caption(c, lng(nav_categories[c].caption_id, nav_categories[c].caption));
+    // The menu icons carry a sign of their entry in the language shown.
+    for (int c = 0; c < nav_category_count; ++c) {
+        const nav_category_def& d = nav_categories[c];
+        for (int i = d.first_action; i < d.first_action + d.action_count; ++i) {
+            const nav_action_def& a = nav_actions[i];
+            if (a.glyph_id != 0)
+                actions_.at(QString::fromLatin1(a.name))->setIcon(letter_icon(lng(a.glyph_id, a.glyph), QColor(d.colour)));
+        }
+    }
+    page_label_->setToolTip(lng(txt::page_label_hint, text_page_current_hint));
 
     menu_image_->setToolTip(lng(txt::menu_image_hint, text_menu_image_hint));
     skin_combo_->setToolTip(lng(txt::skin_box_hint, text_skin_box_hint));

@@ -21,6 +21,7 @@ struct nav_action_def {
     int card;
     page_guard guard;
     const char* glyph;         // drawn on the action's menu icon
+    uint32_t glyph_id;         // its text ID (0: a digit, the same in every language)
 };
 
 struct nav_category_def {
@@ -40,6 +41,7 @@ extern const int nav_category_count;
 // Texts of the main window that later code looks up by ID.
 namespace txt {
 constexpr uint32_t menu_image_hint = 47;
+constexpr uint32_t page_label_hint = 9500;
 constexpr uint32_t skin_box_hint = 48;
 constexpr uint32_t refresh_caption = 49;
 constexpr uint32_t refresh_hint = 50;

@@ -135,7 +135,8 @@ struct Ttl_edit_frame::tab_def {
     const char* name;
     uint32_t caption_id;
     const char* caption;
-    const char* list_caption; // the design's caption of the item list
+    uint32_t list_caption_id;
+    const char* list_caption; // the caption of the item list
     const char* item_prefix;  // item action names: prefix + number
     unsigned first_item_number;
     const row_def* rows;
@@ -207,7 +208,8 @@ void Ttl_edit_frame::build_tab(const tab_def& d) {
 
     // The item list: one button per item, the chosen one held down.
     auto* list_column = new QVBoxLayout;
-    auto* list_caption = new QLabel(QString::fromUtf8(d.list_caption), t.page);
+    auto* list_caption = new QLabel(lng(d.list_caption_id, d.list_caption), t.page);
+    t.list_caption = list_caption;
     list_column->addWidget(list_caption);
     auto* list_box = new QScrollArea(t.page);
     list_box->setObjectName(QString::fromLatin1(d.name) + QStringLiteral("_items"));
@@ -355,6 +357,7 @@ void Ttl_edit_frame::apply_texts() {
         const tab_def& d = tab_defs()[i];
         tab_controls& t = tabs_controls_[i];
         tabs_->setTabText(int(i), lng(d.caption_id, d.caption));
+        if (t.list_caption) t.list_caption->setText(lng(d.list_caption_id, d.list_caption));
         size_t label = 0;
         for (size_t r = 0; r < d.row_count; ++r) {
             const row_def& row = d.rows[r];
@@ -644,13 +647,13 @@ void Ttl_edit_frame::Edit1Exit() {
 
 const Ttl_edit_frame::tab_def* Ttl_edit_frame::tab_defs() {
     static const Ttl_edit_frame::tab_def defs[tlayer::page_count] = {
-        {page::fn, "fn_key_edit", 820, "FN键编辑器", "可编辑的FN项", "Action", 1, fn_rows, count_of(fn_rows)},
-        {page::combo, "combo_key_edit", 821, "组合键编辑器", "可编辑的组合键", "cb_k_", 0, combo_rows,
+        {page::fn, "fn_key_edit", 820, "FN键编辑器", 9503, "可编辑的FN项", "Action", 1, fn_rows, count_of(fn_rows)},
+        {page::combo, "combo_key_edit", 821, "组合键编辑器", 9504, "可编辑的组合键", "cb_k_", 0, combo_rows,
          count_of(combo_rows)},
-        {page::nhit, "nhit_key_edit", 822, "连击键编辑器", "可编辑的连击键", "nhit_", 0, nhit_rows,
+        {page::nhit, "nhit_key_edit", 822, "连击键编辑器", 9505, "可编辑的连击键", "nhit_", 0, nhit_rows,
          count_of(nhit_rows)},
-        {page::tio, "tio_key_edit", 823, "二合一键编辑器", "可编辑的二合一键", "tio_", 0, tio_rows, count_of(tio_rows)},
-        {page::hdk, "hdk_key_edit", 824, "按下保持键编辑器", "可编辑的按下保持键", "hdk_", 0, hdk_rows,
+        {page::tio, "tio_key_edit", 823, "二合一键编辑器", 9506, "可编辑的二合一键", "tio_", 0, tio_rows, count_of(tio_rows)},
+        {page::hdk, "hdk_key_edit", 824, "按下保持键编辑器", 9507, "可编辑的按下保持键", "hdk_", 0, hdk_rows,
          count_of(hdk_rows)},
     };
     return defs;

@@ -85,6 +85,7 @@ private:
         QWidget* details = nullptr;
         std::vector<QPushButton*> items;
         std::vector<QLabel*> labels;
+        QLabel* list_caption = nullptr;
         toggle_switch* enable = nullptr;
         QLabel* key_panel = nullptr;
         std::array<click_panel*, tlayer::combo_key_slots> positions{};

@@ -202,8 +202,8 @@ void Tled_bkl_ws_edit_frame::apply_texts() {
         labels_[i]->setToolTip(t);
     }
     icon_group_select_->setToolTip(host().lng(group_strip_hint.id, group_strip_hint.text));
-    led_list_->setToolTip(QString::fromUtf8(group_list_hint));
-    user_leds_list_->setToolTip(QString::fromUtf8(all_lights_hint));
+    led_list_->setToolTip(host().lng(group_list_hint.id, group_list_hint.text));
+    user_leds_list_->setToolTip(host().lng(all_lights_hint.id, all_lights_hint.text));
     for (unsigned e = 0; e < ambient::effect_count; ++e)
         effect_buttons_[e]->setText(host().lng(effects[e].id, effects[e].text));
     save_button_->setText(host().lng(save_group.id, save_group.text));

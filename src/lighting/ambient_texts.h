@@ -38,8 +38,8 @@ constexpr text_id effects[10] = {
 constexpr text_id show_volume{1140, "使用氛围灯显示当前系统音量"};
 constexpr text_id audio_failed{1141, "音频子系统启动失败"};
 // Hints of the two lists (not looked up by ID).
-constexpr const char* group_list_hint = "鼠标双击移除";
-constexpr const char* all_lights_hint = "鼠标双击添加";
+constexpr text_id group_list_hint{9501, "鼠标双击移除"};
+constexpr text_id all_lights_hint{9502, "鼠标双击添加"};
 
 // Bead page.
 constexpr text_id bead_labels[3] = {

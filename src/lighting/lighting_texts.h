@@ -65,7 +65,7 @@ constexpr text_id indicator_bead_light{1211, "使用2812物理矩阵[ID=%u]"};
 constexpr text_id indicator_effects[4] = {
     {1212, "随机颜色点亮"}, {1213, "自定颜色点亮"}, {1214, "七彩变换"}, {1215, "随机颜色闪烁"}};
 constexpr const char* picker_caption = "led select";
-constexpr const char* picker_hint = "鼠标双击选择一个可用的灯珠";
+constexpr text_id picker_hint{9510, "鼠标双击选择一个可用的灯珠"};
 
 // Indicator-actions page.
 constexpr text_id action_labels[4] = {

@@ -31,7 +31,7 @@ Tuser_led_select::Tuser_led_select(const uint8_t* kb_layout, uint8_t* led_state,
     auto* lay = new QVBoxLayout(this);
     light_list_ = new QListWidget(this);
     light_list_->setObjectName(QStringLiteral("ListBox1"));
-    light_list_->setToolTip(QString::fromUtf8(txt::picker_hint));
+    light_list_->setToolTip(lng(txt::picker_hint.id, txt::picker_hint.text));
     lay->addWidget(light_list_);
     for (const ambient_light& l : lights_) light_list_->addItem(ambient_light_line(l, led_state_, lng));
     connect(light_list_, &QListWidget::itemDoubleClicked, this,
