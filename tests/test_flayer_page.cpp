@@ -1209,15 +1209,27 @@ TEST_F(FlayerReads, ReportBeforeTheStateIsReadCreatesTheStripAndPicksTheLayer) {
 }
 
 TEST_F(FlayerReads, DefaultLayerOutOfRangeShowsLayerZeroAndRightClicksKeepTheTriggerByte) {
-    std::shared_ptr<manual_keyboard> kb;
-    Tmain_form& w = open_read(kb, kind_usb, {9, 0, 0, 0, 0, 0, 0, 0, 0, 3});
+    auto kb = add_manual_keyboard(kind_usb);
+    Tmain_form& w = open_window();
+    detect_and_probe();
+    ASSERT_FALSE(w.connect_device(0));
+    answer_initial_read(*kb, {9, 0, 0, 0, 0, 0, 0, 0, 0, 3});
     packet::packet64 p;
+    ASSERT_TRUE(kb->wait_request(initial_read_step_count + 1, p)); // the battery
+    kb->reply_record(cmd::read_battery, 0, bytes(9, 100));
 
     EXPECT_EQ(cur_flayer(w), 0u);
     ASSERT_NE(flayer_strip(w), nullptr);
     for (unsigned i = 0; i < 8; ++i) EXPECT_EQ(flayer_strip(w)->tile(i)->state(), 0) << i;
-    click_tile(flayer_strip(w)->tile(2), Qt::RightButton);
+    // The read brought no layer to show: layer 0 is asked for once the
+    // window is idle.
     ASSERT_TRUE(kb->wait_request(initial_read_step_count + 2, p));
+    EXPECT_EQ(packet::command_of(p.data()), cmd::read_flayer);
+    EXPECT_EQ(p[packet::off_sub], 0);
+    kb->reply_record(cmd::read_flayer, 0, patterned(record_size::flayer, 4));
+    ASSERT_TRUE(wait_until([&] { return w.records().sources.received(record_ref::flayer(0)) && !w.is_busy(); }));
+    click_tile(flayer_strip(w)->tile(2), Qt::RightButton);
+    ASSERT_TRUE(kb->wait_request(initial_read_step_count + 3, p));
     EXPECT_EQ(packet::command_of(p.data()), cmd::write_layer_state);
     EXPECT_EQ(bytes(p.begin() + packet::off_block_data, p.begin() + packet::off_block_data + 10),
               (bytes{2, 0, 0, 1, 0, 0, 0, 0, 0, 3}));

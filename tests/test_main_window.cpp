@@ -18,6 +18,7 @@
 #include <functional>
 
 #include "app/busy_indicator.h"
+#include <QLocale>
 #include <sys/wait.h>
 
 #include "app/command_line.h"
@@ -469,6 +470,37 @@ TEST_F(Settings, SkinChangeWhileConnectedReconnects) {
 }
 
 using Languages = window_test;
+
+TEST(FirstStart, LanguageFollowsTheSystemLocaleUntilTheUserChooses) {
+    const std::vector<std::string> both = {"Chinese", "English"};
+    const std::vector<std::string> chinese_only = {"Chinese"};
+    const std::vector<std::string> others = {"Deutsch", "Français"};
+    struct row {
+        const char* locale;
+        const std::vector<std::string>& names;
+        int index;
+    };
+    const row rows[] = {
+        {"zh_CN", both, 0},  {"zh_TW", both, 0},       {"en_GB", both, 1},   {"de_DE", both, 1},
+        {"C", both, 1},      {"en_US", chinese_only, 0}, {"zh_CN", others, -1}, {"fr_FR", others, 0},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.locale);
+        EXPECT_EQ(first_start_language(r.locale, r.names), r.index);
+    }
+}
+
+TEST_F(Languages, WithoutAChoiceTheSystemLanguageIsShownAndNothingIsWritten) {
+    folder_.write("Language/Chinese.ini", "[Language]\r\n0=键盘列表\r\n");
+    folder_.write("Language/English.ini", "[Language]\r\n0=Keyboard list\r\n");
+    Tmain_form& w = open_window();
+    const int expected = first_start_language(QLocale::system().name().toStdString(), {"Chinese", "English"});
+    EXPECT_EQ(w.language_combo()->currentIndex(), expected);
+    EXPECT_EQ(folder_.read("Skin.ini").find("Language"), std::string::npos);
+    w.language_combo()->setCurrentIndex(0);
+    EXPECT_NE(folder_.read("Skin.ini").find("Language=0"), std::string::npos);
+}
+
 
 TEST_F(Languages, StoredIndexOutsideTheListSelectsNothingUntilPicked) {
     folder_.write("Language/A.ini", "[Language]\r\n0=Keyboards\r\n");

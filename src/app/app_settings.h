@@ -4,8 +4,15 @@
 // when the change could not be written.
 
 #include <string>
+#include <vector>
 
 namespace qvk {
+
+// The language a first start shows, for the system locale's name ("zh_CN",
+// "en_GB", "C"): Chinese locales keep the built-in texts (the language file
+// named Chinese when there is one, else none); any other locale takes the
+// English file when there is one, and the first file otherwise.
+int first_start_language(const std::string& locale, const std::vector<std::string>& language_names);
 
 class app_settings {
 public:
@@ -15,6 +22,8 @@ public:
     int skin_id() const;
     bool set_skin_id(int index);
     int language() const;
+    // Whether the user has chosen a language (the key is in the file).
+    bool language_chosen() const;
     bool set_language(int index);
     bool auto_connect() const;
     bool set_auto_connect(bool on);

@@ -8,6 +8,7 @@
 #include <QDialog>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLocale>
 #include <QMenu>
 #include <QPainter>
 #include <QProgressBar>
@@ -686,7 +687,12 @@ void Tmain_form::load_close_setting() {
 
 void Tmain_form::load_languages() {
     key_code_convert& k = *key_code_convert_;
-    k.select_language(settings_.language());
+    std::vector<std::string> names;
+    for (int i = 0; i < k.language_count(); ++i) names.push_back(k.language_name(i));
+    // Until the user picks a language, the tool speaks the system's.
+    k.select_language(settings_.language_chosen()
+                          ? settings_.language()
+                          : first_start_language(QLocale::system().name().toStdString(), names));
     {
         const QSignalBlocker block(language_combo_);
         language_combo_->clear();
