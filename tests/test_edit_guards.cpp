@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QTest>
 
+#include "app/device_list.h"
 #include "lighting/led_state.h"
 #include "link/link_kind.h"
 #include "window_fixture.h"
@@ -113,7 +114,8 @@ TEST_F(EditGuard, CloseToTrayOnlyHidesAndDoesNotAsk) {
     detect_and_probe();
     ASSERT_FALSE(w.connect_device(0));
     ASSERT_TRUE(wait_until([&] { return w.initial_read_finished() && !w.is_busy(); }));
-    w.close_to_tray_box()->setChecked(true);
+    w.close_to_tray_box()->click();
+    ASSERT_TRUE(w.minimise_on_close());
     edit_layer(w);
     w.show();
     w.close();
@@ -209,9 +211,13 @@ TEST_P(LostLink, EditsAreOfferedBackOnlyToTheSameKeyboard) {
     ASSERT_TRUE(wait_until([&] { return !w.is_busy(); }));
 
     EXPECT_EQ(dialogs_.last_caption == write_back_caption, c.offered) << c.name;
-    if (c.offered) EXPECT_TRUE(dialogs_.messages.last().contains(layer_name()));
+    if (c.offered) {
+        EXPECT_TRUE(dialogs_.messages.last().contains(layer_name()));
+    }
     EXPECT_EQ(keyboard_layer(), c.written ? edited : before) << c.name;
-    if (!c.written) EXPECT_FALSE(w.records().differs(record_ref::flayer(layer_))) << c.name;
+    if (!c.written) {
+        EXPECT_FALSE(w.records().differs(record_ref::flayer(layer_))) << c.name;
+    }
     // Edits not offered wait for their own keyboard.
     EXPECT_EQ(w.edits_of_lost_links().has("QVK A", 0x0102), !c.offered) << c.name;
     EXPECT_TRUE(same_bytes(w.records().flayers[layer_], c.written ? edited : before)) << c.name;
