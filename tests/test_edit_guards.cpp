@@ -212,6 +212,7 @@ TEST_P(LostLink, EditsAreOfferedBackOnlyToTheSameKeyboard) {
 
     EXPECT_EQ(dialogs_.last_caption == write_back_caption, c.offered) << c.name;
     if (c.offered) {
+        ASSERT_FALSE(dialogs_.messages.isEmpty());
         EXPECT_TRUE(dialogs_.messages.last().contains(layer_name()));
     }
     EXPECT_EQ(keyboard_layer(), c.written ? edited : before) << c.name;
