@@ -40,6 +40,10 @@ public:
     QString save_file_name(const QString&, const QString&, const QString&) override { return {}; }
     std::optional<QColor> pick_colour(const QColor&) override { return std::nullopt; }
     int run_modal(QDialog&) override { return QDialog::Rejected; }
+    qvk::save_choice ask_save_discard_cancel(const QString&, const QString&,
+                                             const qvk::save_choice_texts&) override {
+        return qvk::save_choice::cancel;
+    }
 };
 
 bool run_until(const std::function<bool()>& done, int timeout_ms) {

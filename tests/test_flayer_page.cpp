@@ -1068,8 +1068,12 @@ TEST_F(FlayerPage, StripTornDownWhileATileClickShowsAMessage) {
         click_tile(flayer_strip(w)->tile(3), button);
         ASSERT_TRUE(wait_until([&] { return flayer_strip(w) == nullptr; }));
         EXPECT_EQ(dialogs_.messages.size(), 1);
-        dialogs_.messages.clear();
         plug_and_connect(w);
+        // The refused click left its edit unsaved: the keyboard's return
+        // offers it back, which is not this click's message.
+        wait_until([&] { return dialogs_.last_caption == QString::fromUtf8("写回修改") && !w.is_busy(); },
+                   std::chrono::seconds(1));
+        dialogs_.messages.clear();
     }
 }
 

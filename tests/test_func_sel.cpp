@@ -46,6 +46,9 @@ public:
     QString save_file_name(const QString&, const QString&, const QString&) override { return {}; }
     std::optional<QColor> pick_colour(const QColor&) override { return std::nullopt; }
     int run_modal(QDialog& d) override { return d.exec(); }
+    save_choice ask_save_discard_cancel(const QString&, const QString&, const save_choice_texts&) override {
+        return save_choice::cancel;
+    }
 };
 
 std::string hex(const uint8_t* b) {

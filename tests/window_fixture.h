@@ -67,6 +67,15 @@ public:
     // Runs as any dialog opens, before it is answered (messages and
     // questions included), as the window's events go on under it.
     std::function<void()> on_dialog;
+    // The question about unsaved edits: how it is answered, and what it
+    // said each time it was asked.
+    save_choice save_answer = save_choice::cancel;
+    QStringList save_questions;
+    save_choice ask_save_discard_cancel(const QString&, const QString& text, const save_choice_texts&) override {
+        save_questions << text;
+        if (on_dialog) on_dialog();
+        return save_answer;
+    }
 };
 
 // A keyboard the test answers by hand: it tells its name (command 1) and

@@ -418,6 +418,11 @@ void Tmain_form::closeEvent(QCloseEvent* e) {
         if (!hide_to_tray()) showMinimized();
         return;
     }
+    if (!closing_ && !edits_may_go()) {
+        quitting_ = false;
+        e->ignore();
+        return;
+    }
     FormClose();
     e->accept();
 }
@@ -665,6 +670,7 @@ void Tmain_form::load_skin_settings() {
 }
 
 void Tmain_form::restyle(int skin) {
+    shown_skin_ = skin;
     apply_skin(skin);
     QPalette pal = title_panel_->palette();
     pal.setColor(QPalette::Window, skin_title_colour(skin));
@@ -726,8 +732,14 @@ void Tmain_form::settings_not_saved(const std::string& path) {
 
 void Tmain_form::cb_skin_selectChange() {
     const int index = skin_combo_->currentIndex();
-    if (!settings_.set_skin_id(index)) settings_not_saved(settings_.path());
     const bool reading = read_progress_bar_->isVisible();
+    // The reconnection reads the keyboard again over the tool's copy.
+    if (active_link_ && !is_busy() && !reading && !edits_may_go()) {
+        const QSignalBlocker block(skin_combo_);
+        skin_combo_->setCurrentIndex(shown_skin_);
+        return;
+    }
+    if (!settings_.set_skin_id(index)) settings_not_saved(settings_.path());
     if (!active_link_ && !is_busy() && !reading) {
         restyle(index);
         return;

@@ -17,6 +17,7 @@
 #include "app/app_settings.h"
 #include "ui/dialogs.h"
 #include "link/keyboard_records.h"
+#include "link/kept_edits.h"
 #include "app/main_form_texts.h"
 #include "link/hid_detect_dev.h"
 #include "link/hidconnect.h"
@@ -209,6 +210,17 @@ public:
     // Device detection tick (also driven by tests).
     void timer_detect_hid_deviceTimer();
 
+    // ---- Unsaved edits: the guard before anything drops them, and the
+    // edits of a lost link offered back when its keyboard returns
+    // (main_form_guards.cpp).
+    // True when nothing unsaved would be lost, or the user had the edits
+    // saved or discarded; false to stay as things are (Cancel, or a save
+    // that did not go out).
+    bool edits_may_go();
+    // The name an editable record goes by in the lists shown to the user.
+    QString record_title(record_ref r) const;
+    const kept_edits& edits_of_lost_links() const { return kept_edits_; }
+
 protected:
     bool event(QEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
@@ -288,6 +300,23 @@ private:
     bool dialog_open() const;
     void destroy_pages();
     void teardown_when_dialogs_closed();
+
+    // Unsaved edits (main_form_guards.cpp).
+    QString unsaved_list(const std::vector<record_ref>& refs) const;
+    // Writes each record with the writes its page's save uses, one after
+    // the other; false when one was refused or the link went.
+    bool save_records(const std::vector<record_ref>& refs);
+    void discard_records(const std::vector<record_ref>& refs);
+    // Runs the event loop until nothing is in flight; false when the link
+    // went or it took too long.
+    bool wait_until_idle();
+    void keep_edits_of_lost_link();
+    void offer_write_back();
+    void try_write_back_offer();
+    kept_edits kept_edits_;
+    bool guarding_ = false;
+    bool write_back_pending_ = false;
+    int shown_skin_ = 0;
 
     options opts_;
     app_settings settings_;

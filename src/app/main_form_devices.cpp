@@ -172,6 +172,7 @@ void Tmain_form::device_picture_double_click(uint32_t index) {
     // While the found devices are being asked for their names the list is
     // about to be redrawn; a connection made now would be drawn over.
     if (probe_link_) return;
+    if (active_link_ && !edits_may_go()) return;
     if (index == current_index_ && active_link_) {
         teardown_pages();
         disconnect_device();
@@ -186,6 +187,7 @@ void Tmain_form::device_picture_double_click(uint32_t index) {
 
 void Tmain_form::BitBtn1Click() {
     if (is_task_busy()) return;
+    if (!edits_may_go()) return;
     clear_read_state();
     teardown_pages();
     disconnect_device();
@@ -261,6 +263,9 @@ void Tmain_form::on_link_lost(uint32_t index) {
     const bool active = active_link_ && active_link_->device_index() == index;
     const bool probing = probe_link_ && probe_link_->device_index() == index;
     if (!active && !probing) return;
+    // The edits cannot be saved any more: they wait for the keyboard's
+    // return, before the next connection forgets what it held.
+    if (active) keep_edits_of_lost_link();
     disconnect_device();
     if (detector_) detector_->forget(index);
     if (probe_link_ && probe_link_->device_index() == index) {

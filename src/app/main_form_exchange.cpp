@@ -333,6 +333,7 @@ void Tmain_form::continue_initial_read() {
             if (page) page->initial_read_finished();
         request_battery_update();
         if (!records_->sources.received(record_ref::of(record_kind::lighting))) offer_lighting_read_again();
+        offer_write_back();
         return;
     }
     initial_read_.finished = false;

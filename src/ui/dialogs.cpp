@@ -1,5 +1,6 @@
 #include "ui/dialogs.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QColorDialog>
 #include <QDialog>
@@ -39,6 +40,22 @@ std::optional<QColor> qt_dialog_service::pick_colour(const QColor& initial) {
 
 int qt_dialog_service::run_modal(QDialog& dialog) { return dialog.exec(); }
 
+save_choice qt_dialog_service::ask_save_discard_cancel(const QString& caption, const QString& text,
+                                                      const save_choice_texts& buttons) {
+    QMessageBox box(QMessageBox::Warning, caption, text, QMessageBox::SaveAll | QMessageBox::Discard |
+                                                             QMessageBox::Cancel, parent_);
+    box.setDefaultButton(QMessageBox::Cancel);
+    box.setEscapeButton(QMessageBox::Cancel);
+    box.button(QMessageBox::SaveAll)->setText(buttons.save_all);
+    box.button(QMessageBox::Discard)->setText(buttons.discard);
+    box.button(QMessageBox::Cancel)->setText(buttons.cancel);
+    switch (box.exec()) {
+    case QMessageBox::SaveAll: return save_choice::save_all;
+    case QMessageBox::Discard: return save_choice::discard;
+    default: return save_choice::cancel;
+    }
+}
+
 int silent_dialog_service::run_modal(QDialog&) { return QDialog::Rejected; }
 
 template <class F>
@@ -76,6 +93,15 @@ std::optional<QColor> counted_dialog_service::pick_colour(const QColor& initial)
 
 int counted_dialog_service::run_modal(QDialog& dialog) {
     return counted([&] { return target_->run_modal(dialog); });
+}
+
+} // namespace qvk
+
+namespace qvk {
+
+save_choice counted_dialog_service::ask_save_discard_cancel(const QString& caption, const QString& text,
+                                                           const save_choice_texts& buttons) {
+    return counted([&] { return target_->ask_save_discard_cancel(caption, text, buttons); });
 }
 
 } // namespace qvk

@@ -13,6 +13,16 @@ class QWidget;
 
 namespace qvk {
 
+// The answer to a question about unsaved edits.
+enum class save_choice { save_all, discard, cancel };
+
+// The button texts of that question, in the window's language.
+struct save_choice_texts {
+    QString save_all;
+    QString discard;
+    QString cancel;
+};
+
 class dialog_service {
 public:
     virtual ~dialog_service() = default;
@@ -26,6 +36,9 @@ public:
     // A dialog of the tool's own (the function picker, the text-to-macro
     // dialog, the MAC address dialog) run modally; returns its result code.
     virtual int run_modal(QDialog& dialog) = 0;
+    // Edits would be lost: save them all, discard them, or stay.
+    virtual save_choice ask_save_discard_cancel(const QString& caption, const QString& text,
+                                                const save_choice_texts& buttons) = 0;
 };
 
 // Answers every dialog as a user who cancels: for runs without anyone at
@@ -38,6 +51,9 @@ public:
     QString save_file_name(const QString&, const QString&, const QString&) override { return {}; }
     std::optional<QColor> pick_colour(const QColor&) override { return std::nullopt; }
     int run_modal(QDialog& dialog) override;
+    save_choice ask_save_discard_cancel(const QString&, const QString&, const save_choice_texts&) override {
+        return save_choice::cancel;
+    }
 };
 
 // The real dialogs, modal on the given parent.
@@ -50,6 +66,8 @@ public:
     QString save_file_name(const QString& caption, const QString& filter, const QString& default_suffix) override;
     std::optional<QColor> pick_colour(const QColor& initial) override;
     int run_modal(QDialog& dialog) override;
+    save_choice ask_save_discard_cancel(const QString& caption, const QString& text,
+                                        const save_choice_texts& buttons) override;
 
 private:
     QWidget* parent_;
@@ -73,6 +91,8 @@ public:
     QString save_file_name(const QString& caption, const QString& filter, const QString& default_suffix) override;
     std::optional<QColor> pick_colour(const QColor& initial) override;
     int run_modal(QDialog& dialog) override;
+    save_choice ask_save_discard_cancel(const QString& caption, const QString& text,
+                                        const save_choice_texts& buttons) override;
 
 private:
     template <class F>
