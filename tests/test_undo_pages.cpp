@@ -8,8 +8,11 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QComboBox>
+#include <QImage>
 #include <QListWidget>
+#include <QPushButton>
 #include <QRadioButton>
+#include <QTableView>
 #include <QTest>
 #include <QTimer>
 
@@ -58,6 +61,11 @@ protected:
     void redo_shift_z(Tmain_form& w) { keys(w, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier); }
     void redo_y(Tmain_form& w) { keys(w, Qt::Key_Y, Qt::ControlModifier); }
     static void keys(Tmain_form& w, Qt::Key k, Qt::KeyboardModifiers m) {
+        // A dialog that closed may have left no window active.
+        if (!w.isActiveWindow()) {
+            w.activateWindow();
+            EXPECT_TRUE(QTest::qWaitForWindowActive(&w));
+        }
         QTest::keyClick(&w, k, m);
         QCoreApplication::processEvents();
     }
@@ -96,7 +104,8 @@ TEST_F(undo_window, FunctionLayerEditsAreUndoneAndRedoneOneActionAtATime) {
     ASSERT_TRUE(wait_until([&] { return flayer_editor(w) && w.records().sources.received(record_ref::flayer(0)); }));
     fl_edit_class& editor = *flayer_editor(w);
     const bytes original = copy(w.records().flayers[0]);
-    const QString hint_a = editor.picture_at(col_a, home_row)->toolTip();
+    auto face_a = [&w] { return flayer_editor(w)->picture_at(col_a, home_row)->image(); };
+    const QImage original_face = face_a();
 
     // Three actions: the picker on key A's press half (which also sets the
     // release half), a right click clearing key S's release half, a middle
@@ -106,6 +115,8 @@ TEST_F(undo_window, FunctionLayerEditsAreUndoneAndRedoneOneActionAtATime) {
     ASSERT_TRUE(wait_until([&] { return answer.done(); }));
     const bytes after_picker = copy(w.records().flayers[0]);
     ASSERT_NE(after_picker, original);
+    const QImage picked_face = face_a();
+    ASSERT_NE(picked_face, original_face);
     click_key(editor.picture_at(col_a + 1, home_row), Qt::RightButton, false);
     const bytes after_clear = copy(w.records().flayers[0]);
     ASSERT_NE(after_clear, after_picker);
@@ -120,13 +131,13 @@ TEST_F(undo_window, FunctionLayerEditsAreUndoneAndRedoneOneActionAtATime) {
     undo(w);
     EXPECT_EQ(copy(w.records().flayers[0]), original);
     // The drawing shows the layer as it now is.
-    EXPECT_EQ(flayer_editor(w)->picture_at(col_a, home_row)->toolTip(), hint_a);
+    EXPECT_EQ(face_a(), original_face);
     undo(w);  // nothing more to take back
     EXPECT_EQ(copy(w.records().flayers[0]), original);
 
     redo_shift_z(w);
     EXPECT_EQ(copy(w.records().flayers[0]), after_picker);
-    EXPECT_NE(flayer_editor(w)->picture_at(col_a, home_row)->toolTip(), hint_a);
+    EXPECT_EQ(face_a(), picked_face);
     redo_y(w);
     EXPECT_EQ(copy(w.records().flayers[0]), after_clear);
 
@@ -171,24 +182,25 @@ TEST_F(undo_window, ClearAndLoadAreUndoneWholeAndShortcutsWaitWhileBusy) {
     w.action("fl_0")->trigger();
     ASSERT_TRUE(wait_until([&] { return flayer_editor(w) && w.records().sources.received(record_ref::flayer(0)); }));
     const bytes original = copy(w.records().flayers[0]);
-    const QString hint_a = flayer_editor(w)->picture_at(col_a, home_row)->toolTip();
+    const QImage original_face = flayer_editor(w)->picture_at(col_a, home_row)->image();
 
+    const bytes zeros(record_size::flayer, 0);
     dialogs_.answer_yes = true;
     QTest::mouseClick(flayer_strip(w)->button(layer_strip::btn_clear), Qt::LeftButton);
-    ASSERT_TRUE(wait_until([&] { return w.records().flayers[0] == decltype(w.records().flayers[0]){}; }));
+    ASSERT_TRUE(wait_until([&] { return copy(w.records().flayers[0]) == zeros; }));
 
     // While a send is in flight the shortcut does nothing.
     w.set_task_busy(true);
     undo(w);
-    EXPECT_EQ(w.records().flayers[0], decltype(w.records().flayers[0]){});
+    EXPECT_EQ(copy(w.records().flayers[0]), zeros);
     w.set_task_busy(false);
     ASSERT_TRUE(wait_until([&] { return !w.is_busy(); }));
 
     undo(w);
     EXPECT_EQ(copy(w.records().flayers[0]), original);
-    EXPECT_EQ(flayer_editor(w)->picture_at(col_a, home_row)->toolTip(), hint_a);
+    EXPECT_EQ(flayer_editor(w)->picture_at(col_a, home_row)->image(), original_face);
     redo_y(w);
-    EXPECT_EQ(w.records().flayers[0], decltype(w.records().flayers[0]){});
+    EXPECT_EQ(copy(w.records().flayers[0]), zeros);
     undo(w);
     EXPECT_EQ(copy(w.records().flayers[0]), original);
 }
