@@ -43,6 +43,9 @@ public:
     void reset_sent_count() override {}
     std::string settings_file() const override { return {}; }
     void settings_not_saved(const std::string&) override {}
+    qvk::edit_scope begin_edit(const qvk::keyboard_page&, std::initializer_list<qvk::record_ref> records) override {
+        return qvk::edit_scope(records_, 0, records);
+    }
     bool in_tray() const override { return false; }
     std::string exe_dir() const override { return {}; }
     qvk::keyboard_records& records() override { return records_; }

@@ -155,6 +155,7 @@ Tmain_form::Tmain_form(options opts, QWidget* parent)
     build_cards();
     body->addWidget(card_panel_, 1);
     build_tray();
+    build_history_shortcuts();
 
     FormCreate();
 }

@@ -220,6 +220,13 @@ public:
     // The name an editable record goes by in the lists shown to the user.
     QString record_title(record_ref r) const;
     const kept_edits& edits_of_lost_links() const { return kept_edits_; }
+    // Undo and redo (main_form_history.cpp): Ctrl+Z takes back the shown
+    // page's last action, Ctrl+Shift+Z and Ctrl+Y do it again; neither
+    // sends anything, and both wait while a send is in flight or a dialog
+    // is open.
+    edit_scope begin_edit(const keyboard_page& page, std::initializer_list<record_ref> records) override;
+    void undo_edit();
+    void redo_edit();
 
 protected:
     bool event(QEvent* e) override;
@@ -235,6 +242,8 @@ private:
     void build_device_list_card();
     void build_driver_cfg_card();
     void build_tray();
+    void build_history_shortcuts();
+    void step_history(bool forward);
     void FormCreate();
     void FormClose();
     void FormResize();

@@ -91,10 +91,13 @@ void fl_edit_class::key_pressed(key_picture& k, Qt::MouseButton button, QPoint a
                                       press_half ? flayer::key_half::press : flayer::key_half::release);
     // A key whose ID names no slot has nothing to edit.
     if (!code) return;
-    if (button == Qt::RightButton)
-        flayer::clear_code(code);
-    else if (button == Qt::MiddleButton)
-        flayer::disable_code(code);
+    if (button == Qt::RightButton || button == Qt::MiddleButton) {
+        std::optional<edit_scope> action = edit_begin_ ? edit_begin_(shown_layer_) : std::nullopt;
+        if (button == Qt::RightButton)
+            flayer::clear_code(code);
+        else
+            flayer::disable_code(code);
+    }
     const unsigned column = k.column(), row = k.row();
     if (key_click_) key_click_(button, shown_layer_, k.key_id(), press_half, column, row);
     draw_key(column, row);

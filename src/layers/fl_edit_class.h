@@ -10,9 +10,11 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <optional>
 
 #include "layers/flayer_record.h"
 #include "layers/kb_layout.h"
+#include "link/edit_history.h"
 #include "link/record_sources.h"
 #include "ui/keyboard_drawing.h"
 
@@ -50,6 +52,10 @@ public:
     void set_pictures(key_cap_pictures* pictures) { drawing_.set_pictures(pictures); }
     void set_draw_style(const draw_style& style) { style_ = style; }
     void set_key_click(key_click_callback cb) { key_click_ = std::move(cb); }
+    // Begins the user action of a right or middle click, which clears or
+    // disables a code of `layer` in place.
+    using edit_begin = std::function<std::optional<edit_scope>(unsigned layer)>;
+    void set_edit_begin(edit_begin cb) { edit_begin_ = std::move(cb); }
     // Scale-combo item: 0 the screen's scale, 1-5 1.0 to 2.0.
     void set_view_scale(int item);
     float view_scale() const { return drawing_.scale(); }
@@ -88,6 +94,7 @@ private:
     int top_offset_ = default_top_offset;
     unsigned shown_layer_ = 8;
     key_click_callback key_click_;
+    edit_begin edit_begin_;
     // Kinds 1 and 4: every page's keys and the keys of this editor only.
     keyboard_drawing drawing_;
 };

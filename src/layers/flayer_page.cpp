@@ -154,6 +154,15 @@ void flayer_page::close_dialogs() {
     if (open_picker_) open_picker_->reject();
 }
 
+// Undo or redo changed a layer: the one shown is drawn again (an undone
+// file load or clear may make it unread again); another layer shows its
+// bytes when it is opened.
+void flayer_page::record_edited(record_ref record) {
+    if (record != record_ref::flayer(cur_flayer_)) return;
+    if (fl_edit_) fl_edit_->redraw();
+    show_layer_source();
+}
+
 // ---------------------------------------------------------------- editor
 
 void flayer_page::show_flayer_editor() {
@@ -170,6 +179,8 @@ void flayer_page::show_flayer_editor() {
                                        unsigned column, unsigned row) {
             flayer_key_click(b, layer, key_id, press_half, column, row);
         });
+        fl_edit_->set_edit_begin(
+            [this](unsigned layer) -> std::optional<edit_scope> { return edit({record_ref::flayer(layer)}); });
         fl_edit_->set_view_scale(0);
         // Under a strip that is taller than usual (a large screen scale) the
         // drawing moves down with it.
@@ -230,8 +241,11 @@ void flayer_page::open_flayer_picker(unsigned layer, unsigned key_id, bool press
         host().dialogs().run_modal(picker);
     }
     if (!*alive || !fl_edit_ || generation != editor_generation_) return;
-    std::memcpy(target, code.data(), code.size());
-    if (press_half) flayer::copy_held_press_to_release(flayer::key_slot(buffer, key_id));
+    {
+        const edit_scope action = edit({record_ref::flayer(layer)});
+        std::memcpy(target, code.data(), code.size());
+        if (press_half) flayer::copy_held_press_to_release(flayer::key_slot(buffer, key_id));
+    }
     fl_edit_->draw_key(column, row);
 }
 
@@ -287,12 +301,16 @@ void flayer_page::save_flayer_as() {
 void flayer_page::load_flayer_file() {
     const std::shared_ptr<bool> alive = alive_;
     const unsigned layer = cur_flayer_;
-    const bool loaded =
-        load_layer_file_into(host(), flayer_file_format, host().records().flayers[layer].data(), flayer_file_texts);
-    // The dialogs may have ended the connection, and this page with it.
-    if (!*alive) return;
-    // A layer loaded whole from a file is the user's to write.
-    if (loaded) host().records().sources.mark_replaced(record_ref::flayer(layer));
+    bool loaded = false;
+    {
+        edit_scope action = edit({record_ref::flayer(layer)});
+        loaded = load_layer_file_into(host(), flayer_file_format, host().records().flayers[layer].data(),
+                                      flayer_file_texts);
+        // The dialogs may have ended the connection, and this page with it.
+        if (!*alive) return;
+        // A layer loaded whole from a file is the user's to write.
+        if (loaded) host().records().sources.mark_replaced(record_ref::flayer(layer));
+    }
     if (loaded && host().initial_read_finished())
         show_flayer_editor();
     else if (fl_edit_)
@@ -305,8 +323,11 @@ void flayer_page::clear_flayer() {
     if (!host().dialogs().ask_yes_no(host().lng(318, "警告"), host().lng(317, "这会清空本层的所有配置，确定要这么做吗？")) ||
         !*alive)
         return;
-    host().records().flayers[cur_flayer_].fill(0);
-    host().records().sources.mark_replaced(record_ref::flayer(cur_flayer_));
+    {
+        const edit_scope action = edit({record_ref::flayer(cur_flayer_)});
+        host().records().flayers[cur_flayer_].fill(0);
+        host().records().sources.mark_replaced(record_ref::flayer(cur_flayer_));
+    }
     if (host().initial_read_finished())
         show_flayer_editor();
     else if (fl_edit_)

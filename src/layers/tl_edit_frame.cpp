@@ -505,6 +505,13 @@ void Ttl_edit_frame::fill_details(tab_controls& t) {
     for (unsigned which = 0; which < t.boxes.size(); ++which) show_code(t, which);
 }
 
+void Ttl_edit_frame::redraw() {
+    const page p = current_page();
+    const unsigned open_item = tab(p).current;
+    refresh();
+    if (open_item != no_item) show_item(p, open_item);
+}
+
 void Ttl_edit_frame::show_item(page p, unsigned n) {
     tab_controls& t = tab(p);
     if (!layer_ready() || n >= tlayer::item_count(p)) return;
@@ -532,6 +539,7 @@ void Ttl_edit_frame::toggle_clicked(page p, bool on) {
     tab_controls& t = tab(p);
     uint8_t* l = layer();
     if (!l || t.current == no_item) return;
+    const auto action = begin_edit();
     tlayer::set_enabled(l, p, t.current, on);
     update_caption(p, t.current);
     mark_item(p, t.current);
@@ -542,6 +550,7 @@ void Ttl_edit_frame::key_assign(unsigned key_id) {
     tab_controls& t = tab(p);
     uint8_t* l = layer();
     if (!l || !current_enabled(t)) return;
+    const auto action = begin_edit();
     if (p == page::combo) {
         const int pos = tlayer::combo_add_key(l, t.current, uint8_t(key_id));
         if (pos < 0) return;
@@ -560,6 +569,7 @@ void Ttl_edit_frame::position_pressed(unsigned position, Qt::MouseButton b) {
     tab_controls& t = tab(page::combo);
     uint8_t* l = layer();
     if (b != Qt::RightButton || !l || t.current == no_item) return;
+    const auto action = begin_edit();
     const unsigned old = tlayer::combo_remove_key(l, t.current, position);
     if (old < tlayer::no_key) set_mark(old, false);
     t.positions[position]->setText(key_text(tlayer::no_key));
@@ -572,7 +582,10 @@ void Ttl_edit_frame::box_pressed(page p, unsigned which, Qt::MouseButton b) {
     uint8_t* code = tlayer::item_code(layer(), p, t.current, which);
     if (!code) return;
     if (b == Qt::RightButton) {
-        code[fc_kind] = fk_transparent;
+        {
+            const auto action = begin_edit();
+            code[fc_kind] = fk_transparent;
+        }
         show_code(t, which);
     } else if (b == Qt::LeftButton) {
         show_code(t, which);
@@ -583,7 +596,10 @@ void Ttl_edit_frame::box_pressed(page p, unsigned which, Qt::MouseButton b) {
 void Ttl_edit_frame::code_chosen(page p, unsigned item, unsigned which, const uint8_t* code) {
     uint8_t* target = layer() ? tlayer::item_code(layer(), p, item, which) : nullptr;
     if (!target) return;
-    std::memcpy(target, code, func_code_size);
+    {
+        const auto action = begin_edit();
+        std::memcpy(target, code, func_code_size);
+    }
     tab_controls& t = tab(p);
     if (t.current == item) show_code(t, which);
 }
@@ -596,6 +612,7 @@ void Ttl_edit_frame::count_changed(page p, int index) {
         t.count->setCurrentIndex(int(tlayer::count(l, p, t.current)));
         return;
     }
+    const auto action = begin_edit();
     tlayer::set_count(l, p, t.current, unsigned(std::max(index, 0)));
     update_caption(p, t.current);
 }
@@ -639,6 +656,7 @@ void Ttl_edit_frame::Edit1Exit() {
         t.time->setText(QString::number(tlayer::time_ms(l, t.current)));
         return;
     }
+    const auto action = begin_edit();
     tlayer::set_time_ms(l, t.current, unsigned(v));
     update_caption(page::tio, t.current);
 }

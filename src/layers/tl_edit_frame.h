@@ -11,10 +11,12 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <memory>
 #include <vector>
 
 #include "layers/tlayer_record.h"
+#include "link/edit_history.h"
 #include "ui/keyboard_drawing.h"
 
 class QComboBox;
@@ -46,6 +48,8 @@ public:
         const key_code_convert* texts = nullptr;
         dialog_service* dialogs = nullptr;
         pick_callback pick;
+        // Begins one user action on the layer shown (each edit of the frame).
+        std::function<std::optional<edit_scope>()> begin_edit;
     };
     static constexpr unsigned no_item = 32;
     // Sizes at scale 1.
@@ -60,6 +64,9 @@ public:
 
     // Draws the key matrix and resets every tab to no item.
     void refresh();
+    // Draws the layer again after its bytes changed under the frame (undo),
+    // keeping the item open on the shown tab.
+    void redraw();
     void apply_texts();
 
     // Shows item n of a tab (an item action).
@@ -101,6 +108,7 @@ private:
     tab_controls& tab(tlayer::page p) { return tabs_controls_[unsigned(p)]; }
     const tab_controls& tab(tlayer::page p) const { return tabs_controls_[unsigned(p)]; }
     uint8_t* layer() const;
+    std::optional<edit_scope> begin_edit() const { return p_.begin_edit ? p_.begin_edit() : std::nullopt; }
     bool layer_ready() const;
     bool current_enabled(const tab_controls& t) const;
 

@@ -160,6 +160,13 @@ void tlayer_page::close_dialogs() {
     if (open_picker_) open_picker_->reject();
 }
 
+// Undo or redo changed a trigger layer: the one shown is drawn again.
+void tlayer_page::record_edited(record_ref record) {
+    if (record != record_ref::tlayer(cur_tlayer_)) return;
+    if (tl_edit_) tl_edit_->redraw();
+    show_layer_source();
+}
+
 // ---------------------------------------------------------------- editor
 
 void tlayer_page::show_tl_editor() {
@@ -180,6 +187,7 @@ bool tlayer_page::ensure_tl_editor() {
         p.texts = &host().texts();
         p.dialogs = &host().dialogs();
         p.pick = [this](tlayer::page kind, unsigned item, unsigned which) { pick_code(kind, item, which); };
+        p.begin_edit = [this]() -> std::optional<edit_scope> { return edit({record_ref::tlayer(cur_tlayer_)}); };
         tl_edit_ = std::make_unique<Ttl_edit_frame>(p, canvas_);
         ++editor_generation_;
         place_editor();
@@ -270,12 +278,15 @@ void tlayer_page::save_tlayer_as() {
 void tlayer_page::load_tlayer_file() {
     const std::shared_ptr<bool> alive = alive_;
     const unsigned layer = cur_tlayer_;
-    const bool loaded =
-        load_layer_file_into(host(), tlayer_file_format, host().records().tlayers[layer].data(), tlayer_file_texts);
-    // The dialogs may have ended the connection, and this page with it.
-    if (!*alive) return;
-    // A layer loaded whole from a file is the user's to write.
-    if (loaded) host().records().sources.mark_replaced(record_ref::tlayer(layer));
+    {
+        const edit_scope action = edit({record_ref::tlayer(layer)});
+        const bool loaded = load_layer_file_into(host(), tlayer_file_format, host().records().tlayers[layer].data(),
+                                                 tlayer_file_texts);
+        // The dialogs may have ended the connection, and this page with it.
+        if (!*alive) return;
+        // A layer loaded whole from a file is the user's to write.
+        if (loaded) host().records().sources.mark_replaced(record_ref::tlayer(layer));
+    }
     if (tl_edit_) tl_edit_->refresh();
     show_layer_source();
 }
@@ -285,8 +296,11 @@ void tlayer_page::clear_tlayer() {
     if (!host().dialogs().ask_yes_no(host().lng(318, "警告"), host().lng(317, "这会清空本层的所有配置，确定要这么做吗？")) ||
         !*alive)
         return;
-    tlayer::clear_layer(host().records().tlayers[cur_tlayer_].data());
-    host().records().sources.mark_replaced(record_ref::tlayer(cur_tlayer_));
+    {
+        const edit_scope action = edit({record_ref::tlayer(cur_tlayer_)});
+        tlayer::clear_layer(host().records().tlayers[cur_tlayer_].data());
+        host().records().sources.mark_replaced(record_ref::tlayer(cur_tlayer_));
+    }
     // The editor is made if it is missing, but not shown by this.
     ensure_tl_editor();
     show_layer_source();

@@ -38,6 +38,7 @@ public:
     void link_idle() override;
     void apply_texts() override;
     void close_dialogs() override;
+    void record_edited(record_ref record) override;
 
     void tl_0Execute(unsigned layer);
     // The one callback of the layer strip.

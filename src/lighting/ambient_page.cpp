@@ -132,6 +132,7 @@ void Tled_bkl_ws_edit_frame::build_controls() {
         effect_buttons_[e] = b;
     }
     QObject::connect(effect_group_, &QButtonGroup::idClicked, &deferred_, [this](int e) {
+        const edit_scope action = edit({record_ref::of(record_kind::lighting)});
         current()[ambient::off_effect] = uint8_t(e);
     });
     y += 2 * 26 + 10;
@@ -143,10 +144,13 @@ void Tled_bkl_ws_edit_frame::build_controls() {
     icon_speed_->setGeometry(at(margin), at(y), at(500), at(30));
     icon_speed_->on_press = [this](int x) {
         if (!icon_speed_->active()) return false;
+        speed_drag_.reset();
+        speed_drag_.emplace(edit({record_ref::of(record_kind::lighting)}));
         speed_from(x);
         return true;
     };
     icon_speed_->on_drag = [this](int x) { speed_from(x); };
+    icon_speed_->on_release = [this](Qt::MouseButton, int) { speed_drag_.reset(); };
     y += 30 + 10;
 
     label(7, margin, y, full_width, label_height);
@@ -301,6 +305,7 @@ void Tled_bkl_ws_edit_frame::user_leds_listDblClick(int line) {
     ambient_light& l = lights_[size_t(line)];
     ambient::group_list& list = lists_[cur_group_];
     if (!list.add(l, cur_group_)) return;
+    const edit_scope action = edit({record_ref::of(record_kind::lighting)});
     led_list_->addItem(
         fill(host().lng(light_line.id, light_line.text), {int64_t(l.number), driver_text(l).toStdString()}));
     user_leds_list_->item(line)->setText(all_lights_line(l));
@@ -310,6 +315,7 @@ void Tled_bkl_ws_edit_frame::user_leds_listDblClick(int line) {
 void Tled_bkl_ws_edit_frame::led_listDblClick(int line) {
     ambient::group_list& list = lists_[cur_group_];
     if (line < 0 || unsigned(line) >= list.count()) return;
+    const edit_scope action = edit({record_ref::of(record_kind::lighting)});
     const unsigned u = list.at(unsigned(line)).number;
     list.remove(unsigned(line), lights_);
     delete led_list_->takeItem(line);
@@ -339,6 +345,7 @@ void Tled_bkl_ws_edit_frame::ToggleSwitch1Click(bool on) {
         group_switch_->setChecked(false);
         return;
     }
+    const edit_scope action = edit({record_ref::of(record_kind::lighting)});
     ambient::set_switched_on(current(), on);
 }
 
@@ -368,7 +375,16 @@ void Tled_bkl_ws_edit_frame::speed_from(int x) {
 }
 
 void Tled_bkl_ws_edit_frame::store_colour(unsigned t) {
+    const edit_scope action = edit({record_ref::of(record_kind::lighting)});
     ambient::set_custom_colour(current(), t, swatches_[t]->colour());
+}
+
+// Undo or redo changed the lighting record: the group shown and the list of
+// every light (which group each one is in) are drawn again from it.
+void Tled_bkl_ws_edit_frame::record_edited(record_ref record) {
+    if (!started_ || record != record_ref::of(record_kind::lighting)) return;
+    fill_all_lights();
+    show_group();
 }
 
 // ---------------------------------------------------------------- system volume

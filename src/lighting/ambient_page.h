@@ -9,6 +9,7 @@
 #include <QObject>
 #include <array>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "lighting/ambient_groups.h"
@@ -43,6 +44,7 @@ public:
     void record_arrived(uint32_t command, uint32_t sub) override;
     void initial_read_finished() override;
     void apply_texts() override;
+    void record_edited(record_ref record) override;
 
     // The user's actions, as the controls report them.
     void icon_group_select_choose(unsigned g);
@@ -120,6 +122,8 @@ private:
     QCheckBox* volume_box_ = nullptr;
     QTimer* volume_timer_ = nullptr;
     // False once the page is gone: a colour dialog may outlive it.
+    // A drag on the speed bar, from press to release, is one user action.
+    std::optional<edit_scope> speed_drag_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     // Context of deferred calls: they are dropped with the page.
     QObject deferred_;

@@ -63,9 +63,15 @@ Tled_bkl_edit_frame::Tled_bkl_edit_frame(page_host& host, QWidget* canvas) : key
         b->setObjectName(QString::fromLatin1(bar_names[t]));
         b->set_fill_colour(channel_fills[t]);
         if (t == backlight::type_green) b->set_text_colour_over_fill(0x000000);
-        b->on_press = [this, t](int x) { return brightness_press(t, x); };
+        b->on_press = [this, t](int x) {
+            begin_drag();
+            return brightness_press(t, x) || end_drag();
+        };
         b->on_drag = [this, t](int x) { brightness_drag(t, x); };
-        b->on_release = [this, t](Qt::MouseButton button, int) { brightness_release(t, button); };
+        b->on_release = [this, t](Qt::MouseButton button, int) {
+            end_drag();
+            brightness_release(t, button);
+        };
         brightness_bars_[size_t(t)] = b;
     }
     icon_bkl_eff_select_ = new selector_strip(canvas_);
@@ -89,9 +95,13 @@ Tled_bkl_edit_frame::Tled_bkl_edit_frame(page_host& host, QWidget* canvas) : key
     icon_bkl_eff_para_->setObjectName(QStringLiteral("icon_bkl_eff_para"));
     for (bool speed : {true, false}) {
         value_bar* b = speed ? icon_bkl_eff_speed_ : icon_bkl_eff_para_;
-        b->on_press = [this, speed](int x) { return adjustable_press(speed, x); };
+        b->on_press = [this, speed](int x) {
+            begin_drag();
+            return adjustable_press(speed, x) || end_drag();
+        };
         b->on_drag = [this, speed](int x) { adjustable_drag(speed, x); };
         b->on_release = [this, speed](Qt::MouseButton button, int) {
+            end_drag();
             if (button != Qt::LeftButton || !led::master_on(led())) return;
             // The value the record holds, whether or not the press was on
             // a position that sets one (the frame does not).
@@ -234,6 +244,21 @@ void Tled_bkl_edit_frame::apply_texts() {
     }
 }
 
+void Tled_bkl_edit_frame::begin_drag() {
+    bar_drag_.reset();
+    bar_drag_.emplace(edit({record_ref::of(record_kind::lighting)}));
+}
+
+bool Tled_bkl_edit_frame::end_drag() {
+    bar_drag_.reset();
+    return false;
+}
+
+void Tled_bkl_edit_frame::record_edited(record_ref record) {
+    if (record != record_ref::of(record_kind::lighting) || !initialised_) return;
+    refresh();
+}
+
 void Tled_bkl_edit_frame::refresh() {
     refresh_switch();
     for (int t = 0; t < 4; ++t) draw_brightness(t);
@@ -336,7 +361,10 @@ void Tled_bkl_edit_frame::draw_effect_strip() {
 
 void Tled_bkl_edit_frame::effect_chosen(int cell) {
     if (!bars_accept()) return;
-    led()[led::off_effect] = uint8_t(cell);
+    {
+        const edit_scope action = edit({record_ref::of(record_kind::lighting)});
+        led()[led::off_effect] = uint8_t(cell);
+    }
     draw_effect_strip();
     refresh_effect();
     send(backlight::type_effect, uint32_t(cell));
@@ -425,7 +453,10 @@ void Tled_bkl_edit_frame::centre_chosen(int axis, int position) {
     uint8_t* s = led();
     if (!led::current_has_centre(s) || position < 0 || position > 2) return;
     uint8_t* e = led::builtin_effect(s, s[led::off_effect]);
-    e[axis == 0 ? led::eff_off_centre_x : led::eff_off_centre_y] = uint8_t(int8_t(position - 1));
+    {
+        const edit_scope action = edit({record_ref::of(record_kind::lighting)});
+        e[axis == 0 ? led::eff_off_centre_x : led::eff_off_centre_y] = uint8_t(int8_t(position - 1));
+    }
     send(axis == 0 ? backlight::type_centre_x : backlight::type_centre_y, uint32_t(position));
 }
 
@@ -434,7 +465,10 @@ void Tled_bkl_edit_frame::master_toggled(bool on) {
         master_switch_->setChecked(false);
         return;
     }
-    led()[led::off_master] = on ? 1 : 0;
+    {
+        const edit_scope action = edit({record_ref::of(record_kind::lighting)});
+        led()[led::off_master] = on ? 1 : 0;
+    }
     enable_correction(on);
     if (initialised_) send(backlight::type_master, led()[led::off_master]);
 }

@@ -10,6 +10,7 @@
 #include <QString>
 #include <array>
 #include <memory>
+#include <optional>
 
 #include "lighting/held_sends.h"
 #include "lighting/led_state.h"
@@ -34,6 +35,9 @@ public:
     void open(int tag) override;
     void record_arrived(uint32_t command, uint32_t sub) override;
     void apply_texts() override;
+    // Undo and redo change the copy only: the keyboard keeps the value it
+    // was sent until the user sets it again (the record shows as differing).
+    void record_edited(record_ref record) override;
 
     toggle_switch* master() const { return master_switch_; }
     // Tag 0 driver current, 1..3 red, green, blue.
@@ -57,6 +61,10 @@ private:
     void send_waiting();
 
     void refresh();
+    // The bar's action begins on its press and ends on its release (false:
+    // to refuse a press in one expression).
+    void begin_drag();
+    bool end_drag();
     void refresh_switch();
     void draw_brightness(int tag);
     void draw_effect_strip();
@@ -95,6 +103,8 @@ private:
     backlight::held_sends waiting_;
     QTimer* send_timer_ = nullptr;
     // False once the page is gone: a message's event loop may outlive it.
+    // A drag on a bar, from press to release, is one user action.
+    std::optional<edit_scope> bar_drag_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     bool opened_ = false;
 };

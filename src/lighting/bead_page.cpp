@@ -160,6 +160,7 @@ void Tbkl_user_led_editer::show_bead(int line) {
 void Tbkl_user_led_editer::icon_data_mode_sel_choose(unsigned format) {
     const std::vector<int> rows = selected_lines();
     if (format > 1 || rows.empty()) return;
+    const edit_scope action = edit({record_ref::of(record_kind::lighting)});
     for (int line : rows) {
         beads::set_rgb(led_state(), lines_[size_t(line)].chain_pos, format == 1);
         redraw_line(line);
@@ -177,10 +178,19 @@ void Tbkl_user_led_editer::brightness_from(int x) {
 
 void Tbkl_user_led_editer::brightness_released(Qt::MouseButton button) {
     if (button != Qt::LeftButton) return;
+    const edit_scope action = edit({record_ref::of(record_kind::lighting)});
     for (int line : selected_lines()) {
         beads::set_brightness(led_state(), lines_[size_t(line)].chain_pos, brightness_);
         redraw_line(line);
     }
+}
+
+// Undo or redo changed the lighting record: every line and the bead shown
+// are drawn again from it.
+void Tbkl_user_led_editer::record_edited(record_ref record) {
+    if (record != record_ref::of(record_kind::lighting)) return;
+    for (size_t line = 0; line < lines_.size(); ++line) redraw_line(int(line));
+    lb1Click();
 }
 
 void Tbkl_user_led_editer::Button1Click() {

@@ -29,6 +29,7 @@ public:
 
     void open(int tag) override;
     void apply_texts() override;
+    void record_edited(record_ref record) override;
 
     // The user's actions, as the controls report them.
     void lb1Click();

@@ -52,7 +52,10 @@ Tindicator_action_edit_frame::Tindicator_action_edit_frame(page_host& host, QWid
     trigger_switch_ = new toggle_switch(canvas_);
     trigger_switch_->setObjectName(QStringLiteral("ToggleSwitch1"));
     QObject::connect(trigger_switch_, &QAbstractButton::clicked, trigger_switch_,
-                     [this](bool on) { indicator()[indicator_action::off_switch] = on ? 1 : 0; });
+                     [this](bool on) {
+                         const edit_scope action = edit({record_ref::of(record_kind::indicator_actions)});
+                         indicator()[indicator_action::off_switch] = on ? 1 : 0;
+                     });
     auto* p1 = new click_panel(canvas_);
     auto* p2 = new click_panel(canvas_);
     for (QLabel* p : {static_cast<QLabel*>(p1), static_cast<QLabel*>(p2)}) {
@@ -134,6 +137,11 @@ void Tindicator_action_edit_frame::close_dialogs() {
     if (open_picker_) open_picker_->reject();
 }
 
+// Undo or redo changed the indicator actions: the one shown is drawn again.
+void Tindicator_action_edit_frame::record_edited(record_ref record) {
+    if (record == record_ref::of(record_kind::indicator_actions)) show_indicator();
+}
+
 void Tindicator_action_edit_frame::choose(unsigned i) {
     if (i >= indicator_action::count) return;
     current_ = i;
@@ -157,7 +165,10 @@ void Tindicator_action_edit_frame::panel_pressed(int which, Qt::MouseButton butt
     if (ind[indicator_action::off_switch] == 0) return;
     uint8_t* slot = ind + (which == 0 ? indicator_action::off_on_code : indicator_action::off_off_code);
     if (button == Qt::RightButton) {
-        slot[0] = 0; // transparent: no function; the parameters stay
+        {
+            const edit_scope action = edit({record_ref::of(record_kind::indicator_actions)});
+            slot[0] = 0; // transparent: no function; the parameters stay
+        }
         show_indicator();
     } else if (button == Qt::LeftButton) {
         // The picker runs its own event loop: it opens once the click has
@@ -190,7 +201,10 @@ void Tindicator_action_edit_frame::open_picker(unsigned i, int which) {
         host().dialogs().run_modal(picker);
     }
     if (!*alive) return;
-    std::memcpy(slot, code.data(), code.size());
+    {
+        const edit_scope action = edit({record_ref::of(record_kind::indicator_actions)});
+        std::memcpy(slot, code.data(), code.size());
+    }
     show_indicator();
 }
 

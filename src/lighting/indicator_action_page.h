@@ -38,6 +38,7 @@ public:
     void open(int tag) override;
     void apply_texts() override;
     void close_dialogs() override;
+    void record_edited(record_ref record) override;
 
     unsigned current() const { return current_; }
     selector_strip* indicator_strip() const { return icon_indicator_select_; }

@@ -66,7 +66,10 @@ Tbkl_indicator_edit_frame::Tbkl_indicator_edit_frame(page_host& host, QWidget* c
     indicator_switch_ = new toggle_switch(canvas_);
     indicator_switch_->setObjectName(QStringLiteral("ToggleSwitch1"));
     QObject::connect(indicator_switch_, &QAbstractButton::clicked, indicator_switch_, [this](bool on) {
-        ind::set_on(indicator(), on);
+        {
+            const edit_scope action = edit({record_ref::of(record_kind::lighting)});
+            ind::set_on(indicator(), on);
+        }
         draw_keys();
     });
     disp_led_cfg_ = new QLabel(canvas_);
@@ -89,7 +92,10 @@ Tbkl_indicator_edit_frame::Tbkl_indicator_edit_frame(page_host& host, QWidget* c
         effect_buttons_[size_t(i)] = b;
     }
     QObject::connect(effects_, &QButtonGroup::idClicked, effects_,
-                     [this](int tag) { ind::set_effect(indicator(), uint8_t(tag)); });
+                     [this](int tag) {
+                         const edit_scope action = edit({record_ref::of(record_kind::lighting)});
+                         ind::set_effect(indicator(), uint8_t(tag));
+                     });
     swatch_ = new colour_swatch(canvas_);
     swatch_->setObjectName(QStringLiteral("Image1"));
     swatch_->on_click = [this](Qt::MouseButton b) {
@@ -98,6 +104,7 @@ Tbkl_indicator_edit_frame::Tbkl_indicator_edit_frame(page_host& host, QWidget* c
         // The colour dialog's event loop may end the connection, and this
         // page with it.
         if (!*alive) return;
+        const edit_scope action = edit({record_ref::of(record_kind::lighting)});
         colour::to_triple(swatch_->colour(), indicator() + ind::off_colour);
     };
     save_button_ = new QPushButton(canvas_);
@@ -191,6 +198,14 @@ void Tbkl_indicator_edit_frame::apply_texts() {
     ambient_button_->setToolTip(host().lng(txt::indicator_pick_ambient_hint.id, txt::indicator_pick_ambient_hint.text));
     swatch_->setToolTip(host().lng(txt::indicator_swatch_hint.id, txt::indicator_swatch_hint.text));
     show_light_text();
+}
+
+// Undo or redo changed the lighting record: the indicator shown is drawn
+// again from it.
+void Tbkl_indicator_edit_frame::record_edited(record_ref record) {
+    if (record != record_ref::of(record_kind::lighting)) return;
+    show_indicator();
+    draw_keys();
 }
 
 void Tbkl_indicator_edit_frame::close_dialogs() {
@@ -291,7 +306,10 @@ void Tbkl_indicator_edit_frame::paint_key(key_picture& k, const layout::key_entr
 void Tbkl_indicator_edit_frame::key_clicked(key_picture& k, Qt::MouseButton) {
     uint8_t* d = indicator();
     if (!ind::on(d)) return;
-    ind::set_word(d, ind::with_key(ind::word(d), k.column(), k.row()));
+    {
+        const edit_scope action = edit({record_ref::of(record_kind::lighting)});
+        ind::set_word(d, ind::with_key(ind::word(d), k.column(), k.row()));
+    }
     show_light_text();
     // Redrawing replaces the pictures: the click's picture is not used
     // after this point.
@@ -304,6 +322,8 @@ void Tbkl_indicator_edit_frame::open_ambient_picker() {
     if (host().closing() || open_dialog_) return;
     keyboard_records& rec = host().records();
     const std::shared_ptr<bool> alive = alive_;
+    // The dialog edits the record in place while it is open: one action.
+    const edit_scope action = edit({record_ref::of(record_kind::lighting)});
     {
         page_host& h = host();
         Tuser_led_select dialog(rec.kb_layout.data(), rec.lighting.data(), current_,

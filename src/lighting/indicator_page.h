@@ -35,6 +35,7 @@ public:
     void record_arrived(uint32_t command, uint32_t sub) override;
     void apply_texts() override;
     void close_dialogs() override;
+    void record_edited(record_ref record) override;
 
     unsigned current() const { return current_; }
     selector_strip* indicator_strip() const { return icon_indicator_select_; }

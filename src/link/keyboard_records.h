@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "link/command_catalogue.h"
+#include "link/edit_history.h"
 #include "link/packet.h"
 #include "link/keyboard_holds.h"
 #include "link/record_sources.h"
@@ -48,6 +49,8 @@ struct keyboard_records {
     // What the keyboard holds of each of them: the bytes it last sent or
     // confirmed. The tool's copy differing from them is an unsaved edit.
     keyboard_holds holds;
+    // The user's actions on these records, to take back and do again.
+    edit_history history;
 
     // The tool's copy of an editable record (empty for a custom picture
     // other than the one in `custom_picture`, or a number out of range).
@@ -70,6 +73,7 @@ struct keyboard_records {
     void forget_keyboard() {
         sources.clear();
         holds.clear();
+        history.clear();
     }
 
     // The last value of each notice the keyboard sends on its own or as a

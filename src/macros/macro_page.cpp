@@ -241,6 +241,12 @@ void macro_page::apply_texts() {
     f.steps()->refresh();
 }
 
+// Undo or redo changed a group: the selected one is shown again (an undone
+// load may make it unread again).
+void macro_page::record_edited(record_ref record) {
+    if (record == record_ref::macro(selected_group())) show_group();
+}
+
 void macro_page::close_dialogs() {
     if (open_dialog_) open_dialog_->reject();
     frame_->step_menu()->close();
@@ -278,12 +284,16 @@ void macro_page::load_group_file() {
     const QString path =
         dialogs.open_file_name(QStringLiteral("choice a macro cfg file..."), QString::fromLatin1(macro_file_filter));
     if (path.isEmpty() || !*alive) return;
-    switch (load_macro_file(path.toStdString(), group())) {
-    case layer_file_result::ok:
+    layer_file_result loaded = layer_file_result::ok;
+    {
+        const edit_scope action = edit({record_ref::macro(selected_group())});
+        loaded = load_macro_file(path.toStdString(), group());
         // A group loaded whole from a file is the user's to write.
-        host().records().sources.mark_replaced(record_ref::macro(selected_group()));
-        show_group();
-        break;
+        if (loaded == layer_file_result::ok)
+            host().records().sources.mark_replaced(record_ref::macro(selected_group()));
+    }
+    switch (loaded) {
+    case layer_file_result::ok: show_group(); break;
     case layer_file_result::open_failed:
         dialogs.show_message(QStringLiteral("file：") + path + QStringLiteral("open fail！"));
         break;
@@ -298,12 +308,14 @@ void macro_page::load_group_file() {
 
 void macro_page::blank_selection() {
     if (!group_known()) return;
+    const edit_scope action = edit({record_ref::macro(selected_group())});
     macro::blank_steps(group(), frame_->selected_rows());
     frame_->steps()->refresh();
 }
 
 void macro_page::delete_selection() {
     if (!group_known()) return;
+    const edit_scope action = edit({record_ref::macro(selected_group())});
     macro::delete_steps(group(), frame_->selected_rows());
     frame_->steps()->refresh();
 }
@@ -322,6 +334,7 @@ bool macro_page::may_insert(size_t row, size_t count) {
 void macro_page::insert_step() {
     const int row = frame_->first_selected_row();
     if (row < 0 || !group_known() || !may_insert(size_t(row), 1)) return;
+    const edit_scope action = edit({record_ref::macro(selected_group())});
     macro::insert_steps(group(), size_t(row), 1);
     frame_->steps()->refresh();
 }
@@ -354,12 +367,13 @@ void macro_page::open_text_dialog(unsigned g, int row) {
         host().dialogs().run_modal(dlg);
     }
     if (!*alive || result.count == 0 || g != selected_group()) return;
-    if (!group_known()) {
-        if (!may_replace_unread_group()) return;
+    const bool known = group_known();
+    if (!known && !may_replace_unread_group()) return;
+    if (known && !may_insert(size_t(row), result.count)) return;
+    const edit_scope action = edit({record_ref::macro(g)});
+    if (!known) {
         group().fill(0);
         host().records().sources.mark_replaced(record_ref::macro(g));
-    } else if (!may_insert(size_t(row), result.count)) {
-        return;
     }
     macro_text::insert(group(), size_t(row), result);
     show_group();
@@ -395,6 +409,7 @@ void macro_page::open_step_picker(unsigned g, int row) {
         chosen = host().dialogs().run_modal(picker) == QDialog::Accepted;
     }
     if (!*alive || !chosen) return;
+    const edit_scope action = edit({record_ref::macro(g)});
     std::memcpy(macro::step_bytes(rec.macros[g], size_t(row)), code.data(), code.size());
     frame_->steps()->refresh_row(row);
 }

@@ -80,6 +80,7 @@ public:
     void record_arrived(uint32_t command, uint32_t sub) override;
     void apply_texts() override;
     void close_dialogs() override;
+    void record_edited(record_ref record) override;
 
     Tmacro_edit_frame* frame() const { return frame_.get(); }
     unsigned selected_group() const;

@@ -6,6 +6,9 @@
 
 #include <cstdint>
 #include <cstddef>
+#include <initializer_list>
+
+#include "ui/page_host.h"
 
 namespace qvk {
 
@@ -38,10 +41,15 @@ public:
     virtual void apply_texts() {}
     // The window is closing: dialogs the page opened close now.
     virtual void close_dialogs() {}
+    // Undo or redo put other bytes into a record in the tool's copy: pages
+    // redraw what shows it.
+    virtual void record_edited(record_ref /*record*/) {}
 
 protected:
     page_host& host() { return host_; }
     const page_host& host() const { return host_; }
+    // One user action on `records`, from now until the scope ends.
+    edit_scope edit(std::initializer_list<record_ref> records) { return host_.begin_edit(*this, records); }
 
 private:
     page_host& host_;

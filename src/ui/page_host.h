@@ -5,7 +5,10 @@
 
 #include <QString>
 #include <cstdint>
+#include <initializer_list>
 #include <string>
+
+#include "link/edit_history.h"
 
 class QWidget;
 
@@ -14,6 +17,7 @@ namespace qvk {
 struct keyboard_records;
 class dialog_service;
 class key_code_convert;
+class keyboard_page;
 
 class page_host {
 public:
@@ -76,6 +80,10 @@ public:
     virtual std::string exe_dir() const = 0;
     // True once the window has begun closing.
     virtual bool closing() const = 0;
+
+    // Undo and redo: one user action of `page` on `records`, recorded when
+    // the returned scope ends (Ctrl+Z on that page takes it back).
+    virtual edit_scope begin_edit(const keyboard_page& page, std::initializer_list<record_ref> records) = 0;
 };
 
 } // namespace qvk
