@@ -6,6 +6,9 @@
 
 #include <cstdint>
 #include <cstddef>
+#include <vector>
+
+#include "link/record_sources.h"
 
 namespace qvk {
 
@@ -38,6 +41,16 @@ public:
     virtual void apply_texts() {}
     // The window is closing: dialogs the page opened close now.
     virtual void close_dialogs() {}
+
+    // ---- Verified saves and unsaved marks
+    // The page's records that differ from what the keyboard holds; the page
+    // title is marked while there are any.
+    virtual std::vector<record_ref> unsaved_records() { return {}; }
+    // Draws the page's own marks (tiles, groups, pictures) from what the
+    // keyboard holds.
+    virtual void show_marks() {}
+    // Ctrl+S: saves the page's unsaved records.
+    virtual void save_unsaved() {}
 
 protected:
     page_host& host() { return host_; }

@@ -6,6 +6,9 @@
 #include <QString>
 #include <cstdint>
 #include <string>
+#include <vector>
+
+#include "link/record_sources.h"
 
 class QWidget;
 
@@ -76,6 +79,12 @@ public:
     virtual std::string exe_dir() const = 0;
     // True once the window has begun closing.
     virtual bool closing() const = 0;
+
+    // ---- Verified saves and unsaved marks
+    // Writes each record whole, one after another, each read back and
+    // compared before it counts as saved (records the window cannot write
+    // whole are left out).
+    virtual void save_records(const std::vector<record_ref>& list) = 0;
 };
 
 } // namespace qvk
