@@ -557,7 +557,7 @@ QAction* Tmain_form::action(const QString& name) const {
     return it == actions_.end() ? nullptr : it->second;
 }
 
-QString Tmain_form::current_page_label() const { return page_label_->text(); }
+QString Tmain_form::current_page_label() const { return page_title(); }
 
 int Tmain_form::current_card() const { return card_panel_->currentIndex(); }
 

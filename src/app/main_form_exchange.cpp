@@ -263,21 +263,28 @@ void Tmain_form::route_keyboard_reply(const packet::packet64& p) {
     case cmd::bkl_driver_current:
         copy_payload(p, rec.bkl_driver_current);
         rec.lighting[led::off_driver_current] = p[packet::off_sub];
+        // The keyboard told the value itself: it holds it.
+        confirm_sent(rec, cmd::bkl_driver_current, 0);
         notify_pages(cmd::bkl_driver_current, p[packet::off_sub]);
         break;
     case cmd::bkl_effect:
         copy_payload(p, rec.bkl_effect);
         rec.lighting[led::off_effect] = p[packet::off_sub];
+        // The keyboard told the value itself: it holds it.
+        confirm_sent(rec, cmd::bkl_effect, 0);
         notify_pages(cmd::bkl_effect, p[packet::off_sub]);
         break;
     case cmd::bkl_speed:
         copy_payload(p, rec.bkl_speed);
         led::set_current_speed(rec.lighting.data(), packet::read_u16(p.data() + packet::off_value16));
+        confirm_sent(rec, cmd::bkl_speed, 0);
         notify_pages(cmd::bkl_speed, p[packet::off_sub]);
         break;
     case cmd::bkl_master_switch:
         copy_payload(p, rec.bkl_master_switch);
         rec.lighting[led::off_master] = p[packet::off_sub];
+        // The keyboard told the value itself: it holds it.
+        confirm_sent(rec, cmd::bkl_master_switch, 0);
         notify_pages(cmd::bkl_master_switch, p[packet::off_sub]);
         break;
     case cmd::read_custom_picture:
