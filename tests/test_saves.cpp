@@ -1,12 +1,14 @@
 // Saves checked by reading the record back, the note and the message that
 // report them, the unsaved marks and Ctrl+S, against the virtual keyboard.
 
+#include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
 #include <gtest/gtest.h>
 
 #include "layers/flayer_mgr.h"
+#include "macros/macro_page.h"
 #include "lighting/led_state.h"
 #include "link/link_kind.h"
 #include "window_fixture.h"
@@ -200,6 +202,27 @@ TEST_F(Saves, MarksFollowTheEditAndGoWithTheSave) {
     ASSERT_TRUE(wait_until([&] { return !w.windowTitle().startsWith(QLatin1Char('*')); }));
     EXPECT_EQ(w.page_label()->text(), title);
     EXPECT_FALSE(w.saved_note()->isHidden());
+}
+
+// Each macro group that differs carries a star in the group box until saved.
+TEST_F(Saves, MacroGroupsThatDifferAreMarkedInTheGroupBox) {
+    Tmain_form& w = open_board();
+    w.action(QStringLiteral("macro_edit"))->trigger();
+    auto* page = dynamic_cast<macro_page*>(w.page(c_macro_edit));
+    ASSERT_NE(page, nullptr);
+    read_record(w, record_ref::macro(3), cmd::read_macro);
+    read_record(w, record_ref::macro(4), cmd::read_macro);
+    QComboBox* box = page->frame()->group_select();
+    box->setCurrentIndex(3);
+    w.records().macros[3][5] ^= 0x01;
+    user_click(w);
+    ASSERT_TRUE(wait_until([&] { return box->itemText(3) == QStringLiteral("3 *"); }));
+    EXPECT_EQ(box->itemText(4), QStringLiteral("4"));
+    EXPECT_TRUE(w.page_label()->text().endsWith(QStringLiteral(" *")));
+    QTest::mouseClick(page->frame()->save_button(), Qt::LeftButton);
+    ASSERT_TRUE(wait_until([&] { return !w.is_busy() && box->itemText(3) == QStringLiteral("3"); }));
+    EXPECT_EQ(page->selected_group(), 3u);
+    EXPECT_FALSE(w.page_label()->text().endsWith(QStringLiteral(" *")));
 }
 
 // Ctrl+S on the function-layer page saves every edited function layer, one

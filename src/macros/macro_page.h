@@ -80,6 +80,10 @@ public:
     void record_arrived(uint32_t command, uint32_t sub) override;
     void apply_texts() override;
     void close_dialogs() override;
+    std::vector<record_ref> unsaved_records() override;
+    // A star after the number of each group that differs from the keyboard.
+    void show_marks() override;
+    void save_unsaved() override;
 
     Tmacro_edit_frame* frame() const { return frame_.get(); }
     unsigned selected_group() const;
