@@ -210,6 +210,7 @@ TEST_F(Saves, MacroGroupsThatDifferAreMarkedInTheGroupBox) {
     w.action(QStringLiteral("macro_edit"))->trigger();
     auto* page = dynamic_cast<macro_page*>(w.page(c_macro_edit));
     ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(wait_until([&] { return !w.is_busy(); }));
     read_record(w, record_ref::macro(3), cmd::read_macro);
     read_record(w, record_ref::macro(4), cmd::read_macro);
     QComboBox* box = page->frame()->group_select();
