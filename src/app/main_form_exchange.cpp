@@ -75,7 +75,9 @@ int Tmain_form::send_block(uint32_t command, uint8_t sub, const uint8_t* data, u
     // A block longer than the free part of the send queue (a firmware image)
     // is streamed: the link queues the rest as the queue drains.
     const int r = queued_or_refused(active_link_->stream_block(command, sub, length, data, kick));
-    if (r == 0) note_write_queued(command, sub, data, length);
+    // A block queued without the kick is part of a batch: the kicked one
+    // that ends it is the one checked.
+    if (r == 0 && kick) note_write_queued(command, sub, data, length);
     return r;
 }
 
