@@ -43,6 +43,7 @@ public:
     void reset_sent_count() override {}
     std::string settings_file() const override { return {}; }
     void settings_not_saved(const std::string&) override {}
+    void save_records(const std::vector<qvk::record_ref>&) override {}
     qvk::edit_scope begin_edit(const qvk::keyboard_page&, std::initializer_list<qvk::record_ref> records) override {
         return qvk::edit_scope(records_, 0, records);
     }

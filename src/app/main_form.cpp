@@ -156,11 +156,13 @@ Tmain_form::Tmain_form(options opts, QWidget* parent)
     body->addWidget(card_panel_, 1);
     build_tray();
     build_history_shortcuts();
+    build_save_parts();
 
     FormCreate();
 }
 
 Tmain_form::~Tmain_form() {
+    qApp->removeEventFilter(this);
     FormClose();
     // Nothing of a page runs any more: pages still waiting for a dialog go
     // now, before the window's members they use.
@@ -471,6 +473,7 @@ void Tmain_form::resizeEvent(QResizeEvent* e) {
 
 bool Tmain_form::eventFilter(QObject* watched, QEvent* e) {
     if (watched == title_panel_ && e->type() == QEvent::Resize) FormResize();
+    note_user_input(e);
     return QMainWindow::eventFilter(watched, e);
 }
 
@@ -548,7 +551,7 @@ void Tmain_form::set_busy(int mode, uint8_t awaiting) {
     note_busy_changed();
 }
 
-bool Tmain_form::is_busy() const { return task_busy_ || activity_indicator_->animating(); }
+bool Tmain_form::is_busy() const { return task_busy_ || activity_indicator_->animating() || save_check_; }
 
 void Tmain_form::update_busy_colour() {
     activity_indicator_->set_colour(busy_indicator_black(skin_combo_->currentIndex()) ? Qt::black : Qt::white);
@@ -561,7 +564,7 @@ QAction* Tmain_form::action(const QString& name) const {
     return it == actions_.end() ? nullptr : it->second;
 }
 
-QString Tmain_form::current_page_label() const { return page_label_->text(); }
+QString Tmain_form::current_page_label() const { return page_title(); }
 
 int Tmain_form::current_card() const { return card_panel_->currentIndex(); }
 
@@ -600,6 +603,7 @@ void Tmain_form::run_action(QAction* a) {
 void Tmain_form::show_page(QAction* a, int card) {
     page_label_->setText(a->text());
     card_panel_->setCurrentIndex(card);
+    refresh_marks_soon();
 }
 
 // ---------------------------------------------------------------- texts and settings
@@ -613,7 +617,7 @@ void Tmain_form::apply_ui_texts() {
     for (int i = 0; i < nav_action_count; ++i) {
         const nav_action_def& d = nav_actions[i];
         QAction* a = actions_.at(QString::fromLatin1(d.name));
-        const bool showing = page_label_->text() == a->text() && card_panel_->currentIndex() == d.card;
+        const bool showing = page_title() == a->text() && card_panel_->currentIndex() == d.card;
         a->setText(lng(d.caption_id, d.caption));
         if (d.hint_id >= 0) a->setToolTip(lng(uint32_t(d.hint_id), d.hint));
         if (showing) page_label_->setText(a->text());

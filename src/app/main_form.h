@@ -11,13 +11,17 @@
 #include <atomic>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
+#include <span>
 #include <string>
+#include <vector>
 
 #include "app/app_settings.h"
 #include "ui/dialogs.h"
 #include "link/keyboard_records.h"
 #include "link/kept_edits.h"
+#include "link/save_check.h"
 #include "app/main_form_texts.h"
 #include "link/hid_detect_dev.h"
 #include "link/hidconnect.h"
@@ -227,6 +231,15 @@ public:
     edit_scope begin_edit(const keyboard_page& page, std::initializer_list<record_ref> records) override;
     void undo_edit();
     void redo_edit();
+    // ---- Verified saves and unsaved marks (main_form_saves.cpp)
+    // The short note that a save reached the keyboard.
+    QLabel* saved_note() const { return saved_note_; }
+    // How long the keyboard may take to send a saved record back.
+    void set_save_check_timeout(int ms) { save_check_timeout_ms_ = ms; }
+    // Writes the records one after another, each checked by reading it back.
+    void save_records(const std::vector<record_ref>& list) override;
+    // Redraws every unsaved mark from the event loop, once for many calls.
+    void refresh_marks_soon();
 
 protected:
     bool event(QEvent* e) override;
@@ -314,7 +327,7 @@ private:
     QString unsaved_list(const std::vector<record_ref>& refs) const;
     // Writes each record with the writes its page's save uses, one after
     // the other; false when one was refused or the link went.
-    bool save_records(const std::vector<record_ref>& refs);
+    bool write_records_and_wait(const std::vector<record_ref>& refs);
     void discard_records(const std::vector<record_ref>& refs);
     // Runs the event loop until nothing is in flight; false when the link
     // went or it took too long.
@@ -326,6 +339,34 @@ private:
     bool guarding_ = false;
     bool write_back_pending_ = false;
     int shown_skin_ = 0;
+    // ---- Verified saves and unsaved marks (main_form_saves.cpp)
+    void build_save_parts();
+    // A write went into the queue: a record read back is checked once it
+    // was sent; any other counts as saved now.
+    void note_write_queued(uint32_t command, uint32_t sub, const uint8_t* data, uint32_t length);
+    // The writer emptied its queue: the record is asked for.
+    void save_send_done();
+    // The reply the check waits for; true when it took the report.
+    bool take_save_check_reply(const packet::packet64& p);
+    void end_save_check(bool saved, std::span<const uint8_t> read_back = {});
+    // The connection ended: nothing is checked or saved any more.
+    void drop_save_check();
+    void show_saved_note();
+    void save_next_record();
+    void save_current_page();
+    void refresh_marks();
+    // The page title without its unsaved mark.
+    QString page_title() const;
+    QString with_unsaved_mark(const QString& title) const;
+    void note_user_input(QEvent* e);
+    std::optional<save_check> save_check_;
+    bool save_check_reading_ = false;
+    int save_check_timeout_ms_ = 3000;
+    std::vector<record_ref> save_queue_;
+    bool marks_pending_ = false;
+    QLabel* saved_note_ = nullptr;
+    QTimer* saved_note_timer_ = nullptr;
+    QTimer* save_check_timer_ = nullptr;
 
     options opts_;
     app_settings settings_;

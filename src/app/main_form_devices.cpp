@@ -240,20 +240,20 @@ void Tmain_form::teardown_when_dialogs_closed() {
 void Tmain_form::set_title(uint32_t index, bool connected) {
     const QString t = QString::fromUtf8(app_title);
     if (index >= hid_detect_dev::max_entries) {
-        setWindowTitle(t + QStringLiteral("--->([!device_id_error])"));
+        setWindowTitle(with_unsaved_mark(t + QStringLiteral("--->([!device_id_error])")));
         return;
     }
     if (!connected) {
-        setWindowTitle(t + QStringLiteral("--->([!Disconnected])"));
+        setWindowTitle(with_unsaved_mark(t + QStringLiteral("--->([!Disconnected])")));
         return;
     }
     const QString& name = device_names_[index];
     if (name.isEmpty()) {
-        setWindowTitle(t + QStringLiteral("--->([!no name])"));
+        setWindowTitle(with_unsaved_mark(t + QStringLiteral("--->([!no name])")));
         return;
     }
     const uint32_t kind = active_link_ ? active_link_->get_kind() : (detector_ ? detector_->kind_of(index) : 0);
-    setWindowTitle(t + QStringLiteral("--->(") + name + QString::fromLatin1(kind_title_tag(kind)) + QStringLiteral(")"));
+    setWindowTitle(with_unsaved_mark(t + QStringLiteral("--->(") + name + QString::fromLatin1(kind_title_tag(kind)) + QStringLiteral(")")));
 }
 
 void Tmain_form::on_link_lost(uint32_t index) {

@@ -62,7 +62,9 @@ int Tmain_form::send_command(uint32_t command, uint8_t sub, uint16_t value16, ui
     if (command == cmd::bkl_master_switch && sub == 0) notify_pages(cmd::bkl_master_switch, 0);
     if (command >= packet::command_limit || !ready_to_send() || !may_write(command, sub)) return 1;
     set_busy(2, awaiting);
-    return queued_or_refused(active_link_->queue_command(command, sub, value16, value32, kick));
+    const int r = queued_or_refused(active_link_->queue_command(command, sub, value16, value32, kick));
+    if (r == 0) note_write_queued(command, sub, nullptr, 0);
+    return r;
 }
 
 int Tmain_form::send_block(uint32_t command, uint8_t sub, const uint8_t* data, uint32_t length, uint8_t awaiting,
@@ -72,7 +74,11 @@ int Tmain_form::send_block(uint32_t command, uint8_t sub, const uint8_t* data, u
     if (kick) set_busy(2, awaiting);
     // A block longer than the free part of the send queue (a firmware image)
     // is streamed: the link queues the rest as the queue drains.
-    return queued_or_refused(active_link_->stream_block(command, sub, length, data, kick));
+    const int r = queued_or_refused(active_link_->stream_block(command, sub, length, data, kick));
+    // A block queued without the kick is part of a batch: the kicked one
+    // that ends it is the one checked.
+    if (r == 0 && kick) note_write_queued(command, sub, data, length);
+    return r;
 }
 
 int Tmain_form::stream_command(uint32_t command, uint8_t sub, uint16_t value16, uint32_t value32) {
@@ -131,8 +137,10 @@ void Tmain_form::on_report_queued() {
     if (!active_link_ || closing_ || active_link_->pending_replies() == 0) return;
     packet::packet64 p;
     if (active_link_->pop_reply(p.data())) return;
-    if (is_keyboard_kind(active_link_->get_kind()))
-        route_keyboard_reply(p);
+    if (is_keyboard_kind(active_link_->get_kind())) {
+        if (!take_save_check_reply(p)) route_keyboard_reply(p);
+        refresh_marks_soon();
+    }
     else if (is_bootloader_kind(active_link_->get_kind()))
         route_bootloader_reply(p);
 }
@@ -257,21 +265,28 @@ void Tmain_form::route_keyboard_reply(const packet::packet64& p) {
     case cmd::bkl_driver_current:
         copy_payload(p, rec.bkl_driver_current);
         rec.lighting[led::off_driver_current] = p[packet::off_sub];
+        // The keyboard told the value itself: it holds it.
+        confirm_sent(rec, cmd::bkl_driver_current, 0);
         notify_pages(cmd::bkl_driver_current, p[packet::off_sub]);
         break;
     case cmd::bkl_effect:
         copy_payload(p, rec.bkl_effect);
         rec.lighting[led::off_effect] = p[packet::off_sub];
+        // The keyboard told the value itself: it holds it.
+        confirm_sent(rec, cmd::bkl_effect, 0);
         notify_pages(cmd::bkl_effect, p[packet::off_sub]);
         break;
     case cmd::bkl_speed:
         copy_payload(p, rec.bkl_speed);
         led::set_current_speed(rec.lighting.data(), packet::read_u16(p.data() + packet::off_value16));
+        confirm_sent(rec, cmd::bkl_speed, 0);
         notify_pages(cmd::bkl_speed, p[packet::off_sub]);
         break;
     case cmd::bkl_master_switch:
         copy_payload(p, rec.bkl_master_switch);
         rec.lighting[led::off_master] = p[packet::off_sub];
+        // The keyboard told the value itself: it holds it.
+        confirm_sent(rec, cmd::bkl_master_switch, 0);
         notify_pages(cmd::bkl_master_switch, p[packet::off_sub]);
         break;
     case cmd::read_custom_picture:
@@ -348,6 +363,7 @@ void Tmain_form::continue_initial_read() {
 void Tmain_form::clear_read_state() {
     initial_read_.clear();
     reassembly_.clear();
+    drop_save_check();
     // The records themselves are kept; nothing of them counts as this
     // keyboard's until it sends them again.
     records_->forget_keyboard();
@@ -432,6 +448,7 @@ void Tmain_form::on_send_done(uintptr_t wparam) {
         // ends the busy state when its own last report has left.
         if (active_link_->pending_sends() != 0) return;
         set_busy(0, 0);
+        save_send_done();
         // The last report of a transfer ends it without a progress message;
         // its count completes the progress shown.
         on_send_progress(intptr_t(active_link_->sent_count()));

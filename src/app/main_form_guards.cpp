@@ -97,7 +97,7 @@ bool Tmain_form::edits_may_go() {
         discard_records(records_->unsaved());
         go = true;
     } else if (choice == save_choice::save_all) {
-        go = save_records(records_->unsaved());
+        go = write_records_and_wait(records_->unsaved());
         if (!go) dialogs_->show_message(lng(text_save_failed.id, text_save_failed.text));
     }
     guarding_ = false;
@@ -122,7 +122,7 @@ bool Tmain_form::wait_until_idle() {
     return active_link_ != nullptr;
 }
 
-bool Tmain_form::save_records(const std::vector<record_ref>& refs) {
+bool Tmain_form::write_records_and_wait(const std::vector<record_ref>& refs) {
     for (const record_ref r : refs) {
         const std::vector<record_write> writes = writes_of(r, records_->copy_of(r), records_->holds.get(r));
         for (const record_write& w : writes) {
@@ -179,7 +179,7 @@ void Tmain_form::try_write_back_offer() {
     if (!yes) return;
     const std::vector<record_ref> restored = kept_edits::restore(*kept, *records_);
     for (const record_ref r : restored) notify_pages(read_command_of(r.kind), r.index);
-    if (!save_records(restored))
+    if (!write_records_and_wait(restored))
         dialogs_->show_message(lng(text_write_back_failed.id, text_write_back_failed.text));
 }
 

@@ -150,6 +150,17 @@ void flayer_page::apply_texts() {
                            host().lng(unread_text::button_id, unread_text::button));
 }
 
+std::vector<record_ref> flayer_page::unsaved_records() {
+    return unsaved_of(host().records(), record_kind::flayer);
+}
+
+void flayer_page::show_marks() {
+    if (flayer_mgr_) flayer_mgr_->show_unsaved(host().records(), record_kind::flayer);
+}
+
+// Every f-layer edited and not saved, not only the one shown.
+void flayer_page::save_unsaved() { host().save_records(unsaved_records()); }
+
 void flayer_page::close_dialogs() {
     if (open_picker_) open_picker_->reject();
 }

@@ -40,6 +40,9 @@ public:
     void apply_texts() override;
     void close_dialogs() override;
     void record_edited(record_ref record) override;
+    std::vector<record_ref> unsaved_records() override;
+    void show_marks() override;
+    void save_unsaved() override;
 
     void fl_0Execute(unsigned layer);
     // The one callback of the layer strip.

@@ -3,6 +3,7 @@
 #include <QPushButton>
 
 #include "layers/layer_texts.h"
+#include "link/keyboard_records.h"
 
 namespace qvk {
 
@@ -53,5 +54,10 @@ void layer_strip::redraw_tiles() {
 
 int layer_strip::buttons_bottom() const { return buttons_[0]->geometry().bottom() + 1; }
 int layer_strip::buttons_left() const { return buttons_[0]->x(); }
+
+void layer_strip::show_unsaved(const keyboard_records& rec, record_kind kind) {
+    for (unsigned i = 0; i < layer_tile_row::count; ++i)
+        if (layer_tile* t = tile(i)) t->set_unsaved(rec.differs(record_ref{kind, i}));
+}
 
 } // namespace qvk

@@ -10,6 +10,7 @@
 #include <functional>
 
 #include "layers/layer_tile.h"
+#include "link/record_sources.h"
 
 class QPushButton;
 class QWidget;
@@ -17,6 +18,7 @@ class QWidget;
 namespace qvk {
 
 class key_code_convert;
+struct keyboard_records;
 
 // Events of layer_strip_event.
 enum layer_strip_event_id : int {
@@ -60,6 +62,8 @@ public:
     void redraw_tiles();
     // Captions and hints in the current language.
     virtual void apply_texts();
+    // Marks the tiles of the layers of `kind` that differ from the keyboard.
+    void show_unsaved(const keyboard_records& rec, record_kind kind);
 
     layer_tile* tile(unsigned i) const { return tiles_.tile(i); }
     QPushButton* button(unsigned i) const { return i < button_count ? buttons_[i] : nullptr; }

@@ -55,6 +55,13 @@ void layer_tile::paintEvent(QPaintEvent*) {
     const int tw = fm.horizontalAdvance(caption);
     const int th = fm.height();
     p.drawText(QRect((w - tw) / 2, (h - th) / 2, tw, th), Qt::AlignLeft | Qt::AlignTop, caption);
+    if (unsaved_) p.drawText(QRect(3, 1, w - 6, th), Qt::AlignRight | Qt::AlignTop, QStringLiteral("*"));
+}
+
+void layer_tile::set_unsaved(bool on) {
+    if (unsaved_ == on) return;
+    unsaved_ = on;
+    update();
 }
 
 // What a press does may open a message box, and the link may be lost (and

@@ -19,6 +19,10 @@ public:
     // or 2 (default layer) with the hint of that state.
     void set_state(int state, const QString& hint);
     void set_outline(QRgb colour);
+    // The layer holds an edit the keyboard does not have: a star in the
+    // tile's corner.
+    void set_unsaved(bool on);
+    bool unsaved() const { return unsaved_; }
     QRgb outline() const { return outline_; }
 
     std::function<void(unsigned layer, Qt::MouseButton)> on_press;
@@ -40,6 +44,7 @@ private:
     unsigned layer_;
     int state_ = 0;
     QRgb outline_ = outline_idle;
+    bool unsaved_ = false;
 };
 
 // The eight tiles of a strip and their hover flags: the tile under the

@@ -156,6 +156,17 @@ void tlayer_page::apply_texts() {
                            host().lng(unread_text::button_id, unread_text::button));
 }
 
+std::vector<record_ref> tlayer_page::unsaved_records() {
+    return unsaved_of(host().records(), record_kind::tlayer);
+}
+
+void tlayer_page::show_marks() {
+    if (tlayer_mgr_) tlayer_mgr_->show_unsaved(host().records(), record_kind::tlayer);
+}
+
+// Every t-layer edited and not saved, not only the one shown.
+void tlayer_page::save_unsaved() { host().save_records(unsaved_records()); }
+
 void tlayer_page::close_dialogs() {
     if (open_picker_) open_picker_->reject();
 }

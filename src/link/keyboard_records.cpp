@@ -70,4 +70,10 @@ void keyboard_records::revert(record_ref r) {
     if (!held.empty() && held.size() == copy.size()) std::copy(held.begin(), held.end(), copy.begin());
 }
 
+std::vector<record_ref> unsaved_of(const keyboard_records& rec, record_kind kind) {
+    std::vector<record_ref> out = rec.unsaved();
+    std::erase_if(out, [kind](const record_ref& r) { return r.kind != kind; });
+    return out;
+}
+
 } // namespace qvk

@@ -87,4 +87,7 @@ struct keyboard_records {
     reply_payload rhythm_state{};
 };
 
+// The records of one kind that differ, in number order.
+std::vector<record_ref> unsaved_of(const keyboard_records& rec, record_kind kind);
+
 } // namespace qvk

@@ -247,6 +247,21 @@ void macro_page::record_edited(record_ref record) {
     if (record == record_ref::macro(selected_group())) show_group();
 }
 
+std::vector<record_ref> macro_page::unsaved_records() {
+    return unsaved_of(host().records(), record_kind::macro_group);
+}
+
+void macro_page::show_marks() {
+    QComboBox* box = frame_->group_select();
+    for (unsigned g = 0; g < record_size::macro_group_count && int(g) < box->count(); ++g) {
+        const bool marked = host().records().differs(record_ref::macro(g));
+        const QString text = marked ? QStringLiteral("%1 *").arg(g) : QString::number(g);
+        if (box->itemText(int(g)) != text) box->setItemText(int(g), text);
+    }
+}
+
+void macro_page::save_unsaved() { host().save_records(unsaved_records()); }
+
 void macro_page::close_dialogs() {
     if (open_dialog_) open_dialog_->reject();
     frame_->step_menu()->close();

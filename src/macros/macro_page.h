@@ -81,6 +81,10 @@ public:
     void apply_texts() override;
     void close_dialogs() override;
     void record_edited(record_ref record) override;
+    std::vector<record_ref> unsaved_records() override;
+    // A star after the number of each group that differs from the keyboard.
+    void show_marks() override;
+    void save_unsaved() override;
 
     Tmacro_edit_frame* frame() const { return frame_.get(); }
     unsigned selected_group() const;

@@ -260,6 +260,11 @@ void keyboard_firmware::on_short(const host_message& m, uint32_t kind, response&
     }
 }
 
+void keyboard_firmware::alter_next_store(uint8_t command) {
+    std::lock_guard<std::mutex> g(lock_);
+    altered_stores_.insert(command);
+}
+
 void keyboard_firmware::on_block(const host_message& m, uint32_t kind, response& out) {
     const uint8_t c = m.command;
     if (c == cmd::firmware_image) {
@@ -277,7 +282,9 @@ void keyboard_firmware::on_block(const host_message& m, uint32_t kind, response&
     const size_t length = block_length(c);
     if (m.chunked ? m.data.size() != length : length > packet::single_block_max) return;
     std::string new_name;
-    if (records_.store_block(c, m.sub, m.data, &new_name) && c == cmd::write_name) name_ = new_name;
+    std::vector<uint8_t> data = m.data;
+    if (altered_stores_.erase(c) != 0 && length != 0 && length <= data.size()) data[length - 1] ^= 0xFF;
+    if (records_.store_block(c, m.sub, data, &new_name) && c == cmd::write_name) name_ = new_name;
 }
 
 void keyboard_firmware::on_firmware_image(const std::vector<uint8_t>& data, uint32_t kind, response& out) {

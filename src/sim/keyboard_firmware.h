@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <map>
+#include <set>
 #include <memory>
 #include <mutex>
 #include <span>
@@ -67,6 +68,9 @@ public:
     // Applies a backlight, Bluetooth or gain value as its short command would.
     bool apply_value(uint8_t command, uint8_t sub, uint16_t value16, uint32_t value32 = 0);
     void restore_factory();
+    // A fault for tests: the next block of `command` is stored with the last
+    // byte of its record inverted, as a keyboard that kept something else.
+    void alter_next_store(uint8_t command);
 
     // Every complete message received so far, in order (the newest 32768 to
     // 65536 of them once that many have arrived).
@@ -104,6 +108,7 @@ private:
     bool transfer_prepared_ = false;       // 71 seen in keyboard mode
     std::vector<uint8_t> receiver_header_; // 14 seen in the 2.4 GHz bootloader
     std::vector<uint8_t> stored_image_;    // accepted with status 32
+    std::set<uint8_t> altered_stores_;     // next block of each is stored altered
 };
 
 } // namespace qvk::sim

@@ -4,10 +4,12 @@
 // destroys it when the connection ends; in between it tells the page about
 // navigation, stored records, texts and closing through these calls.
 
-#include <cstdint>
 #include <cstddef>
+#include <cstdint>
 #include <initializer_list>
+#include <vector>
 
+#include "link/record_sources.h"
 #include "ui/page_host.h"
 
 namespace qvk {
@@ -44,6 +46,16 @@ public:
     // Undo or redo put other bytes into a record in the tool's copy: pages
     // redraw what shows it.
     virtual void record_edited(record_ref /*record*/) {}
+
+    // ---- Verified saves and unsaved marks
+    // The page's records that differ from what the keyboard holds; the page
+    // title is marked while there are any.
+    virtual std::vector<record_ref> unsaved_records() { return {}; }
+    // Draws the page's own marks (tiles, groups, pictures) from what the
+    // keyboard holds.
+    virtual void show_marks() {}
+    // Ctrl+S: saves the page's unsaved records.
+    virtual void save_unsaved() {}
 
 protected:
     page_host& host() { return host_; }

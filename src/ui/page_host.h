@@ -7,6 +7,9 @@
 #include <cstdint>
 #include <initializer_list>
 #include <string>
+#include <vector>
+
+#include "link/record_sources.h"
 
 #include "link/edit_history.h"
 
@@ -84,6 +87,11 @@ public:
     // Undo and redo: one user action of `page` on `records`, recorded when
     // the returned scope ends (Ctrl+Z on that page takes it back).
     virtual edit_scope begin_edit(const keyboard_page& page, std::initializer_list<record_ref> records) = 0;
+    // ---- Verified saves and unsaved marks
+    // Writes each record whole, one after another, each read back and
+    // compared before it counts as saved (records the window cannot write
+    // whole are left out).
+    virtual void save_records(const std::vector<record_ref>& list) = 0;
 };
 
 } // namespace qvk

@@ -1,0 +1,218 @@
+// The main window's saves: every write of a record the keyboard can read back
+// is checked by reading it back and comparing byte for byte before the
+// record counts as saved; a short note says so, a difference or silence says
+// which record was not saved. The unsaved marks (window title, page title,
+// the pages' own) are redrawn from what the keyboard holds after each user
+// input and each stored reply. Ctrl+S saves the current page's records.
+
+#include <QApplication>
+#include <QEvent>
+#include <QKeySequence>
+#include <QLabel>
+#include <QShortcut>
+#include <QStackedWidget>
+#include <QTimer>
+
+#include "app/main_form.h"
+
+namespace qvk {
+
+namespace {
+
+constexpr uint32_t txt_saved_note = 9300;
+constexpr const char* text_saved_note = "已保存到键盘";
+constexpr uint32_t txt_not_saved = 9301;
+constexpr const char* text_not_saved = "%1 未保存：键盘中保存的是其他内容";
+
+// How the window writes a whole record on its own (Ctrl+S, Save all).
+struct record_writer {
+    record_kind kind;
+    uint8_t command;
+};
+
+constexpr record_writer record_writers[] = {
+    {record_kind::flayer, cmd::write_flayer},
+    {record_kind::tlayer, cmd::write_tlayer},
+    {record_kind::macro_group, cmd::write_macro},
+    {record_kind::scan_params, cmd::write_scan_params},
+    {record_kind::indicator_actions, cmd::write_indicator_actions},
+    {record_kind::trigger_mode, cmd::write_trigger_mode},
+};
+
+constexpr int saved_note_ms = 3000;
+constexpr int saved_note_margin = 8;
+
+// Marks the page title of a page with unsaved records.
+const QString page_mark = QStringLiteral(" *");
+
+bool is_user_input(QEvent::Type t) {
+    return t == QEvent::MouseButtonRelease || t == QEvent::KeyRelease || t == QEvent::Wheel ||
+           t == QEvent::MouseButtonDblClick;
+}
+
+} // namespace
+
+void Tmain_form::build_save_parts() {
+    saved_note_ = new QLabel(this);
+    saved_note_->setObjectName(QStringLiteral("saved_note"));
+    saved_note_->setStyleSheet(QStringLiteral("background: #267397; color: white; padding: 4px 10px;"));
+    saved_note_->hide();
+    saved_note_timer_ = new QTimer(this);
+    saved_note_timer_->setSingleShot(true);
+    connect(saved_note_timer_, &QTimer::timeout, saved_note_, &QWidget::hide);
+    save_check_timer_ = new QTimer(this);
+    save_check_timer_->setSingleShot(true);
+    connect(save_check_timer_, &QTimer::timeout, this, [this] { end_save_check(false); });
+    auto* save_keys = new QShortcut(QKeySequence::Save, this);
+    save_keys->setObjectName(QStringLiteral("save_shortcut"));
+    connect(save_keys, &QShortcut::activated, this, [this] { save_current_page(); });
+    qApp->installEventFilter(this);
+}
+
+// ---------------------------------------------------------------- the check
+
+void Tmain_form::note_write_queued(uint32_t command, uint32_t sub, const uint8_t* data, uint32_t length) {
+    std::optional<save_check> check =
+        save_check::for_write(command, sub, std::span<const uint8_t>(data, data ? length : 0));
+    if (!check) {
+        confirm_sent(*records_, command, sub);
+        refresh_marks_soon();
+        return;
+    }
+    save_check_ = std::move(check);
+    save_check_reading_ = false;
+    // The busy state lasts until the record came back: the send's end does
+    // not end it.
+    set_busy(2, save_check_->read_command());
+}
+
+void Tmain_form::save_send_done() {
+    if (!save_check_ || save_check_reading_ || !active_link_) return;
+    save_check_reading_ = true;
+    save_check_timer_->start(save_check_timeout_ms_);
+    if (active_link_->queue_command(save_check_->read_command(), save_check_->read_sub(), 0, 0, true) != 0)
+        end_save_check(false);
+}
+
+bool Tmain_form::take_save_check_reply(const packet::packet64& p) {
+    if (!save_check_ || !save_check_reading_ || packet::command_of(p.data()) != save_check_->read_command())
+        return false;
+    if (!save_check_->chunked_reply()) {
+        const uint8_t* payload = p.data() + packet::off_block_data;
+        end_save_check(save_check_->matches(std::span<const uint8_t>(payload, save_check_->reply_size())),
+                       std::span<const uint8_t>(payload, save_check_->reply_size()));
+        return true;
+    }
+    std::vector<uint8_t> record;
+    uint32_t sub = 0;
+    bool broke = false;
+    if (reassemble(p, uint32_t(save_check_->reply_size()), record, sub, broke)) {
+        const bool same = sub == save_check_->read_sub() && save_check_->matches(record);
+        end_save_check(same, record);
+    } else if (broke) {
+        end_save_check(false);
+    }
+    return true;
+}
+
+void Tmain_form::end_save_check(bool saved, std::span<const uint8_t> read_back) {
+    if (!save_check_) return;
+    const save_check check = *save_check_;
+    save_check_.reset();
+    save_check_reading_ = false;
+    save_check_timer_->stop();
+    if (saved) check.confirm(*records_, read_back);
+    set_busy(1, 0);
+    refresh_marks_soon();
+    if (saved) {
+        show_saved_note();
+    } else {
+        save_queue_.clear();
+        dialogs_->show_message(lng(txt_not_saved, text_not_saved).arg(record_title(check.record())));
+        return;
+    }
+    if (!save_queue_.empty()) QTimer::singleShot(0, this, [this] { save_next_record(); });
+}
+
+void Tmain_form::drop_save_check() {
+    save_check_.reset();
+    save_check_reading_ = false;
+    save_queue_.clear();
+    if (save_check_timer_) save_check_timer_->stop();
+}
+
+void Tmain_form::show_saved_note() {
+    saved_note_->setText(lng(txt_saved_note, text_saved_note));
+    saved_note_->adjustSize();
+    saved_note_->move(width() - saved_note_->width() - saved_note_margin,
+                      height() - saved_note_->height() - saved_note_margin);
+    saved_note_->raise();
+    saved_note_->show();
+    saved_note_timer_->start(saved_note_ms);
+}
+
+// ---------------------------------------------------------------- saving whole records
+
+void Tmain_form::save_records(const std::vector<record_ref>& list) {
+    for (const record_ref& r : list)
+        if (std::find(save_queue_.begin(), save_queue_.end(), r) == save_queue_.end()) save_queue_.push_back(r);
+    if (!save_check_) save_next_record();
+}
+
+void Tmain_form::save_next_record() {
+    while (!save_queue_.empty() && !save_check_ && active_link_ && !closing_) {
+        const record_ref r = save_queue_.front();
+        save_queue_.erase(save_queue_.begin());
+        const auto w = std::find_if(std::begin(record_writers), std::end(record_writers),
+                                    [&](const record_writer& rw) { return rw.kind == r.kind; });
+        const std::span<const uint8_t> bytes = records_->copy_of(r);
+        if (w == std::end(record_writers) || bytes.empty() || !records_->differs(r)) continue;
+        if (send_block(w->command, uint8_t(r.index), bytes.data(), uint32_t(bytes.size()), 0, true) != 0) {
+            save_queue_.clear();
+            return;
+        }
+    }
+}
+
+void Tmain_form::save_current_page() {
+    if (keyboard_page* p = page(card_panel_->currentIndex())) p->save_unsaved();
+}
+
+// ---------------------------------------------------------------- marks
+
+void Tmain_form::refresh_marks_soon() {
+    if (marks_pending_) return;
+    marks_pending_ = true;
+    QTimer::singleShot(0, this, [this] {
+        marks_pending_ = false;
+        refresh_marks();
+    });
+}
+
+void Tmain_form::refresh_marks() {
+    if (closing_) return;
+    QString title = windowTitle();
+    if (title.startsWith(QLatin1Char('*'))) title.remove(0, 1);
+    setWindowTitle(with_unsaved_mark(title));
+    for (auto& p : pages_)
+        if (p) p->show_marks();
+    const QString base = page_title();
+    keyboard_page* shown = page(card_panel_->currentIndex());
+    const bool marked = active_link_ && shown && !shown->unsaved_records().empty();
+    page_label_->setText(marked ? base + page_mark : base);
+}
+
+QString Tmain_form::page_title() const {
+    const QString t = page_label_->text();
+    return t.endsWith(page_mark) ? t.chopped(page_mark.size()) : t;
+}
+
+QString Tmain_form::with_unsaved_mark(const QString& title) const {
+    return active_link_ && !records_->unsaved().empty() ? QStringLiteral("*") + title : title;
+}
+
+void Tmain_form::note_user_input(QEvent* e) {
+    if (is_user_input(e->type())) refresh_marks_soon();
+}
+
+} // namespace qvk
