@@ -164,9 +164,11 @@ TEST_F(CustomBacklightPage, GroupAndPicturePaintedOnThePageAreSavedAndReadBackTh
     ASSERT_EQ(writes.size(), 1u);
     EXPECT_EQ(writes[0].sub, 19u);
     EXPECT_EQ(writes[0].data, expected);
+    // The twelve chunks, then the read that checks what was stored.
     const auto reports = kb_->received();
-    ASSERT_EQ(reports.size(), 12u);
-    for (size_t i = 0; i < reports.size(); ++i) {
+    ASSERT_EQ(reports.size(), 13u);
+    EXPECT_EQ(packet::command_of(reports[12].data() + 1), cmd::read_custom_picture);
+    for (size_t i = 0; i < 12; ++i) {
         const uint8_t* pk = reports[i].data() + 1;
         EXPECT_EQ(packet::command_of(pk), cmd::write_custom_data);
         EXPECT_EQ(packet::chunk_sub_of(pk), 19u) << "chunk " << i;
@@ -175,6 +177,8 @@ TEST_F(CustomBacklightPage, GroupAndPicturePaintedOnThePageAreSavedAndReadBackTh
     }
 
     // Connected anew, the page reads group 5's picture 19 and draws the same colours.
+    // Both saves were confirmed: nothing is unsaved, so disconnecting asks nothing.
+    EXPECT_TRUE(w.records().unsaved().empty());
     w.device_picture_double_click(0);
     ASSERT_EQ(page_of(w), nullptr);
     connect_and_read(w);

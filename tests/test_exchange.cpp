@@ -232,14 +232,22 @@ TEST_F(Sending, WriteEndsTheBusyStateWhenSentAndAReadWhenAnswered) {
     EXPECT_FALSE(w.is_busy());
     ASSERT_EQ(w.send_block(cmd::write_flayer, 0, layer.data(), uint32_t(layer.size()), 0, true), 0);
     EXPECT_TRUE(w.is_busy());
+    // The save is checked: once sent, layer 0 is read back, and the
+    // indicator runs until it has arrived.
+    packet::packet64 p;
+    ASSERT_TRUE(kb->wait_request(62, p));
+    EXPECT_EQ(packet::command_of(p.data()), cmd::read_flayer);
+    EXPECT_EQ(kb->received().size(), 1u + 2 * 30 + 1);
+    EXPECT_TRUE(w.is_busy());
+    kb->reply_record(cmd::read_flayer, 0, layer);
     ASSERT_TRUE(wait_until([&] { return !w.is_busy(); }));
-    EXPECT_EQ(kb->received().size(), 1u + 2 * 30);
+    const auto held = w.records().holds.get(record_ref::flayer(0));
+    EXPECT_TRUE(std::equal(held.begin(), held.end(), layer.begin(), layer.end())); // what the keyboard confirmed
 
     // A read that awaits its reply keeps the indicator running after sending.
     const uint8_t layer_shown = uint8_t(cur_flayer(w));
     ASSERT_EQ(w.send_command(cmd::read_flayer, layer_shown, 0, 0, 1, true), 0);
-    packet::packet64 p;
-    ASSERT_TRUE(kb->wait_request(62, p));
+    ASSERT_TRUE(kb->wait_request(63, p));
     wait_until([] { return false; }, std::chrono::milliseconds(30));
     EXPECT_TRUE(w.is_busy());
     kb->reply_record(cmd::read_flayer, layer_shown, patterned(record_size::flayer, 77));

@@ -72,9 +72,11 @@ TEST_F(IndicatorActions, EditedThroughTheWidgetsAndSavedWholeInOneReport) {
     click_cell(page->indicator_strip(), 2);
     bytes edited(w2.records().indicator_actions.begin(), w2.records().indicator_actions.end());
     QTest::mouseClick(page->save_button(), Qt::LeftButton);
-    ASSERT_TRUE(wait_messages(w2, 1));
+    // The write, then the read that checks it.
+    ASSERT_TRUE(wait_messages(w2, 2));
     const auto m = kb_->messages();
-    ASSERT_EQ(m.size(), 1u);
+    ASSERT_EQ(m.size(), 2u);
+    EXPECT_EQ(m[1].command, cmd::read_indicator_actions);
     EXPECT_EQ(m[0].command, cmd::write_indicator_actions);
     EXPECT_TRUE(m[0].block);
     EXPECT_FALSE(m[0].chunked);

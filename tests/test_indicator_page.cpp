@@ -147,9 +147,11 @@ TEST_F(IndicatorLights, EveryControlChangesItsBitsAndSaveSendsTheThreeIndicators
     // Save with SCROLL current: the three indicators in one report.
     click_cell(page->indicator_strip(), 2);
     QTest::mouseClick(page->save_button(), Qt::LeftButton);
-    ASSERT_TRUE(wait_messages(w, 1));
+    // The write, then the read that checks it.
+    ASSERT_TRUE(wait_messages(w, 2));
     const auto m = kb_->messages();
-    ASSERT_EQ(m.size(), 1u);
+    ASSERT_EQ(m.size(), 2u);
+    EXPECT_EQ(m[1].command, cmd::read_lighting);
     EXPECT_EQ(m[0].command, cmd::write_indicator_lights);
     EXPECT_TRUE(m[0].block);
     EXPECT_FALSE(m[0].chunked);

@@ -201,7 +201,11 @@ TEST_F(MacroPage, GroupReadEditedThroughPickerAndTextIsSavedIntoTheKeyboard) {
         if (g == 7) continue;
         EXPECT_EQ(kb_->record(cmd::read_macro, g), before[g]) << "group " << g;
     }
-    EXPECT_EQ(kb_->messages_of(cmd::read_macro).size(), 3u);
+    // The save was checked by reading group 7 back.
+    const auto all_reads = kb_->messages_of(cmd::read_macro);
+    ASSERT_EQ(all_reads.size(), 4u);
+    EXPECT_EQ(all_reads[3].sub, 7u);
+    EXPECT_FALSE(w.records().differs(record_ref::macro(7)));
     EXPECT_TRUE(dialogs_.messages.isEmpty());
 }
 

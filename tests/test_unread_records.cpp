@@ -132,7 +132,10 @@ TEST_F(WriteCheck, EveryWriteOfARecordNotReceivedIsRefusedUntilTheRecordArrives)
     settle();
     for (const write_case& c : cases) EXPECT_FALSE(received_command(*kb, c.command)) << c.what;
 
-    // Once the keyboard has sent a record, the same write goes.
+    // Once the keyboard has sent a record, the same write goes. (This
+    // keyboard answers no read-back, so a checked save ends in its own
+    // "not saved" message soon; only the refusal matters here.)
+    w.set_save_check_timeout(50);
     for (const write_case& c : cases) {
         SCOPED_TRACE(c.what);
         kb->clear_received();
@@ -142,7 +145,7 @@ TEST_F(WriteCheck, EveryWriteOfARecordNotReceivedIsRefusedUntilTheRecordArrives)
         EXPECT_EQ(send(c), 0);
         ASSERT_TRUE(wait_until([&] { return !w.is_busy(); }));
         EXPECT_TRUE(received_command(*kb, c.command));
-        EXPECT_TRUE(dialogs_.messages.isEmpty());
+        EXPECT_FALSE(dialogs_.messages.contains(refused_text));
     }
 
     // A new connection knows nothing of the keyboard again.
