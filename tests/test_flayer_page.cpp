@@ -1043,7 +1043,12 @@ TEST_F(FlayerPage, PickerOpenWhenTheConnectionEndsKeepsTheChoiceAndSendsNothing)
         EXPECT_TRUE(kb_->messages_of(cmd::write_flayer).empty());
         EXPECT_EQ(w.active_link(), nullptr);
         EXPECT_EQ(flayer_editor(w), nullptr);
+        // The edit kept from the lost link is offered back once the
+        // keyboard is read again; declined, the next round starts afresh.
+        dialogs_.answer_yes = false;
         plug_and_connect(w);
+        ASSERT_TRUE(wait_until([&] { return !w.edits_of_lost_links().has("QVK Test", 0x0102) && !w.is_busy(); }));
+        dialogs_.answer_yes = true;
     }
 }
 

@@ -357,10 +357,18 @@ TEST_F(TlayerPage, PickerOpenWhenTheConnectionEndsKeepsTheChoiceAndSendsNothing)
         ASSERT_TRUE(wait_until([&] { return page_of(w) == nullptr; }));
         EXPECT_EQ(w.records().tlayers[0], chosen);
         EXPECT_TRUE(kb_->messages_of(cmd::write_tlayer).empty());
+        // The keyboard back: the edit kept from the lost link is offered
+        // back once the read is over; declined here, so the next round
+        // starts from the keyboard's layer.
         kb_->plug();
         detect_and_probe();
+        dialogs_.answer_yes = false;
         ASSERT_FALSE(w.connect_device(0));
-        ASSERT_TRUE(wait_until([&] { return w.initial_read_finished() && !w.is_busy() && frame_of(w); }));
+        ASSERT_TRUE(wait_until([&] {
+            return w.initial_read_finished() && !w.is_busy() && frame_of(w) &&
+                   !w.edits_of_lost_links().has("QVK Test", 0x0102);
+        }));
+        dialogs_.answer_yes = true;
     }
 }
 
