@@ -61,11 +61,7 @@ macro_page* page_of(Tmain_form& w) { return dynamic_cast<macro_page*>(w.page(c_m
 class MacroPage : public window_test {
 protected:
     Tmain_form& open_board() {
-        kb_ = add_keyboard(kind_usb);
-        Tmain_form& w = open_window();
-        detect_and_probe();
-        EXPECT_FALSE(w.connect_device(0));
-        EXPECT_TRUE(wait_until([&] { return w.initial_read_finished() && !w.is_busy(); }));
+        Tmain_form& w = open_and_read(kb_);
         return w;
     }
     // Opens the page and shows group g; against the virtual keyboard, once

@@ -55,11 +55,7 @@ const write_case read_back_cases[] = {
 class Saves : public window_test {
 protected:
     Tmain_form& open_board() {
-        kb_ = add_keyboard(kind_usb);
-        Tmain_form& w = open_window();
-        detect_and_probe();
-        EXPECT_FALSE(w.connect_device(0));
-        EXPECT_TRUE(wait_until([&] { return w.initial_read_finished() && !w.is_busy(); }));
+        Tmain_form& w = open_and_read(kb_);
         return w;
     }
     // Reads a numbered record the initial read did not bring.

@@ -86,11 +86,8 @@ void click_key(Tmain_form& w, unsigned column, unsigned row = home_row) {
 class TlayerPage : public window_test {
 protected:
     Tmain_form& open_board() {
-        kb_ = add_keyboard(kind_usb);
-        Tmain_form& w = open_window();
-        detect_and_probe();
-        EXPECT_FALSE(w.connect_device(0));
-        EXPECT_TRUE(wait_until([&] { return w.initial_read_finished() && !w.is_busy() && frame_of(w); }));
+        Tmain_form& w = open_and_read(kb_);
+        EXPECT_TRUE(wait_until([&] { return frame_of(w) != nullptr; }));
         return w;
     }
     void open_layer(Tmain_form& w, unsigned layer) {

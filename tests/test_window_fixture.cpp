@@ -169,6 +169,15 @@ Tmain_form& window_test::open_connected(uint32_t kind, const std::string& name) 
     return w;
 }
 
+Tmain_form& window_test::open_and_read(std::shared_ptr<sim::virtual_keyboard>& kb, uint32_t kind) {
+    kb = add_keyboard(kind);
+    Tmain_form& w = open_window();
+    detect_and_probe();
+    EXPECT_FALSE(w.connect_device(0));
+    EXPECT_TRUE(wait_until([&] { return w.initial_read_finished() && !w.is_busy(); }));
+    return w;
+}
+
 void window_test::detect_and_probe() {
     window_->timer_detect_hid_deviceTimer();
     ASSERT_TRUE(wait_until([this] { return window_->probe_link() == nullptr; }));

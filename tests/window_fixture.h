@@ -140,6 +140,9 @@ protected:
     void detect_and_probe();
     // A window connected to one keyboard of the kind, idle.
     Tmain_form& open_connected(uint32_t kind, const std::string& name = "QVK Test");
+    // A window connected to a new virtual keyboard of the kind (kept in
+    // `kb`), whose read after connecting is over.
+    Tmain_form& open_and_read(std::shared_ptr<sim::virtual_keyboard>& kb, uint32_t kind = 1);
 
     temp_dir folder_;
     std::shared_ptr<sim::virtual_transport> transport_;
