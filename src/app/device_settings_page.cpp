@@ -150,7 +150,6 @@ device_settings_page::device_settings_page(page_host& host, QWidget* panel) : ke
 }
 
 device_settings_page::~device_settings_page() {
-    *alive_ = false;
     delete root_.data();
 }
 
@@ -540,10 +539,9 @@ bool device_settings_page::ble_allowed() {
 void device_settings_page::ble_slot_apply() {
     if (!ble_allowed()) return;
     if (host().link_kind() == kind_ble) {
-        const std::shared_ptr<bool> alive = alive_;
         const bool yes = host().dialogs().ask_yes_no(host().lng(txt_warning, text_warning),
                                                      host().lng(txt_slot_switch, text_slot_switch));
-        if (!*alive || !yes) return;
+        if (!yes) return;
     }
     const int slot = dev_cfg_ble_use_conn_id_->currentIndex();
     if (slot < 0) return;
@@ -584,20 +582,17 @@ bool device_settings_page::eventFilter(QObject* watched, QEvent* e) {
 
 void device_settings_page::mac_double_click(unsigned k) {
     if (!ble_read_ || host().records().ble_support == 0 || k >= ble::entry_count || open_dialog_) return;
-    // The dialog edits a copy: the connection, and this page with it, may
-    // end while it is open.
+    // The dialog edits a copy, taken over when it is confirmed.
     std::array<uint8_t, ble::entry_size> copy{};
     const auto e = settings::entry(ble_, k);
     std::copy(e.begin(), e.end(), copy.begin());
     bool changed = false;
-    const std::shared_ptr<bool> alive = alive_;
     int result;
     {
         Tdev_cfg_modify_mac_addr dialog(host(), k, copy[ble::off_bound] != 0, copy, changed, host().dialog_parent());
         open_dialog_ = &dialog;
         result = host().dialogs().run_modal(dialog);
     }
-    if (!*alive) return;
     if (result == QDialog::Accepted) {
         const auto target = settings::entry(ble_, k);
         std::copy(copy.begin(), copy.end(), target.begin());

@@ -120,7 +120,6 @@ private:
     void show_trigger_mode_source();
     // An address was edited since the table was read: Submit is offered.
     bool mac_edited_ = false;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 } // namespace qvk

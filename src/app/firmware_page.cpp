@@ -119,7 +119,6 @@ firmware_page::firmware_page(page_host& host, QWidget* panel) : keyboard_page(ho
 }
 
 firmware_page::~firmware_page() {
-    *alive_ = false;
     delete root_.data();
 }
 
@@ -200,20 +199,18 @@ void firmware_page::set_buttons_by_kind() {
 }
 
 bool firmware_page::ask(uint32_t caption_id, const char* caption, uint32_t text_id, const char* text) {
-    const std::shared_ptr<bool> alive = alive_;
     const bool yes = host().dialogs().ask_yes_no(host().lng(caption_id, caption), host().lng(text_id, text));
-    return *alive && yes;
+    return yes;
 }
 
 // ---------------------------------------------------------------- choosing a file
 
 void firmware_page::Button7Click() {
     if (host().link_kind() == kind_none) return;
-    const std::shared_ptr<bool> alive = alive_;
     const QString path = host().dialogs().open_file_name(QString::fromLatin1(file_title), QString::fromLatin1(file_filter));
-    if (!*alive || path.isEmpty()) return;
+    if (path.isEmpty()) return;
     file_accepted_ = load_and_check(path);
-    if (*alive) start_button_->setEnabled(file_accepted_);
+    start_button_->setEnabled(file_accepted_);
 }
 
 bool firmware_page::load_and_check(const QString& path) {
@@ -221,12 +218,11 @@ bool firmware_page::load_and_check(const QString& path) {
     // be started until this one has passed every check; a refused file's
     // bytes are not kept.
     release_file();
-    const std::shared_ptr<bool> alive = alive_;
     const uint32_t kind = host().link_kind();
     if (!tell_fault(firmware::load_file(QFile::encodeName(path).toStdString(), kind, file_))) return false;
     if (firmware::older_than_running(file_, kind, host().connected_device_version()) &&
         !ask(txt::dangerous, text_dangerous, txt::older, text_older)) {
-        if (*alive) release_file();
+        release_file();
         return false;
     }
     const firmware::fault fields = firmware::check_fields(file_);

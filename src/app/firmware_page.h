@@ -74,7 +74,6 @@ private:
     // file that passed every check is kept and may be sent.
     std::vector<uint8_t> file_;
     bool file_accepted_ = false;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 } // namespace qvk

@@ -48,7 +48,6 @@ flayer_page::flayer_page(page_host& host, QWidget* canvas)
 }
 
 flayer_page::~flayer_page() {
-    *alive_ = false;
     delete notice_;
     fl_edit_.reset();
     flayer_mgr_.reset();
@@ -233,11 +232,9 @@ void flayer_page::open_flayer_picker(unsigned layer, unsigned key_id, bool press
     uint8_t* const target =
         flayer::slot_code(buffer, key_id, press_half ? flayer::key_half::press : flayer::key_half::release);
     if (!target) return;
-    // The picker edits a copy: the connection, and this page with it, may
-    // end while it is open.
+    // The picker edits a copy, written back once it has returned.
     func_code code = fc_from(target);
     const unsigned generation = editor_generation_;
-    const std::shared_ptr<bool> alive = alive_;
     {
         Tfunc_sel::params p;
         p.convert = &host().texts();
@@ -251,7 +248,7 @@ void flayer_page::open_flayer_picker(unsigned layer, unsigned key_id, bool press
         open_picker_ = &picker;
         host().dialogs().run_modal(picker);
     }
-    if (!*alive || !fl_edit_ || generation != editor_generation_) return;
+    if (!fl_edit_ || generation != editor_generation_) return;
     {
         const edit_scope action = edit({record_ref::flayer(layer)});
         std::memcpy(target, code.data(), code.size());
@@ -292,12 +289,9 @@ void flayer_page::layer_strip_event(int index, int, int event) {
 
 void flayer_page::save_flayer() {
     if (flayer_mgr_) flayer_mgr_->save_button()->setEnabled(false);
-    const std::shared_ptr<bool> alive = alive_;
     host().send_block(cmd::write_flayer, uint8_t(cur_flayer_), host().records().flayers[cur_flayer_].data(),
                       record_size::flayer, 0, true);
-    // A refused send shows a message whose event loop may end the
-    // connection, and this page with it.
-    if (*alive && !save_button_timer_->isActive()) save_button_timer_->start();
+    if (!save_button_timer_->isActive()) save_button_timer_->start();
 }
 
 void flayer_page::Timer_flayer_and_tlayer_save_button_enableTimer() {
@@ -310,15 +304,12 @@ void flayer_page::save_flayer_as() {
 }
 
 void flayer_page::load_flayer_file() {
-    const std::shared_ptr<bool> alive = alive_;
     const unsigned layer = cur_flayer_;
     bool loaded = false;
     {
         edit_scope action = edit({record_ref::flayer(layer)});
         loaded = load_layer_file_into(host(), flayer_file_format, host().records().flayers[layer].data(),
                                       flayer_file_texts);
-        // The dialogs may have ended the connection, and this page with it.
-        if (!*alive) return;
         // A layer loaded whole from a file is the user's to write.
         if (loaded) host().records().sources.mark_replaced(record_ref::flayer(layer));
     }
@@ -330,9 +321,7 @@ void flayer_page::load_flayer_file() {
 }
 
 void flayer_page::clear_flayer() {
-    const std::shared_ptr<bool> alive = alive_;
-    if (!host().dialogs().ask_yes_no(host().lng(318, "警告"), host().lng(317, "这会清空本层的所有配置，确定要这么做吗？")) ||
-        !*alive)
+    if (!host().dialogs().ask_yes_no(host().lng(318, "警告"), host().lng(317, "这会清空本层的所有配置，确定要这么做吗？")))
         return;
     {
         const edit_scope action = edit({record_ref::flayer(cur_flayer_)});

@@ -45,7 +45,6 @@ tlayer_page::tlayer_page(page_host& host, QWidget* canvas)
 }
 
 tlayer_page::~tlayer_page() {
-    *alive_ = false;
     delete notice_;
     tl_edit_.reset();
     tlayer_mgr_.reset();
@@ -228,11 +227,9 @@ void tlayer_page::open_tlayer_picker(unsigned layer, tlayer::page p, unsigned it
     keyboard_records& rec = host().records();
     const uint8_t* target = tlayer::item_code(rec.tlayers[layer].data(), p, item, which);
     if (!target) return;
-    // The picker edits a copy: the connection, and this page with it, may
-    // end while it is open.
+    // The picker edits a copy, written back once it has returned.
     func_code code = fc_from(target);
     const unsigned generation = editor_generation_;
-    const std::shared_ptr<bool> alive = alive_;
     {
         Tfunc_sel::params fp;
         fp.convert = &host().texts();
@@ -246,7 +243,7 @@ void tlayer_page::open_tlayer_picker(unsigned layer, tlayer::page p, unsigned it
         open_picker_ = &picker;
         host().dialogs().run_modal(picker);
     }
-    if (!*alive || !tl_edit_ || generation != editor_generation_ || layer != cur_tlayer_) return;
+    if (!tl_edit_ || generation != editor_generation_ || layer != cur_tlayer_) return;
     tl_edit_->code_chosen(p, item, which, code.data());
 }
 
@@ -269,12 +266,9 @@ void tlayer_page::layer_strip_event(int index, int, int event) {
 
 void tlayer_page::save_tlayer() {
     if (tlayer_mgr_) tlayer_mgr_->save_button()->setEnabled(false);
-    const std::shared_ptr<bool> alive = alive_;
     host().send_block(cmd::write_tlayer, uint8_t(cur_tlayer_), host().records().tlayers[cur_tlayer_].data(),
                       record_size::tlayer, 0, true);
-    // A refused send shows a message whose event loop may end the
-    // connection, and this page with it.
-    if (*alive && !save_button_timer_->isActive()) save_button_timer_->start();
+    if (!save_button_timer_->isActive()) save_button_timer_->start();
 }
 
 void tlayer_page::Timer_flayer_and_tlayer_save_button_enableTimer() {
@@ -287,14 +281,11 @@ void tlayer_page::save_tlayer_as() {
 }
 
 void tlayer_page::load_tlayer_file() {
-    const std::shared_ptr<bool> alive = alive_;
     const unsigned layer = cur_tlayer_;
     {
         const edit_scope action = edit({record_ref::tlayer(layer)});
         const bool loaded = load_layer_file_into(host(), tlayer_file_format, host().records().tlayers[layer].data(),
                                                  tlayer_file_texts);
-        // The dialogs may have ended the connection, and this page with it.
-        if (!*alive) return;
         // A layer loaded whole from a file is the user's to write.
         if (loaded) host().records().sources.mark_replaced(record_ref::tlayer(layer));
     }
@@ -303,9 +294,7 @@ void tlayer_page::load_tlayer_file() {
 }
 
 void tlayer_page::clear_tlayer() {
-    const std::shared_ptr<bool> alive = alive_;
-    if (!host().dialogs().ask_yes_no(host().lng(318, "警告"), host().lng(317, "这会清空本层的所有配置，确定要这么做吗？")) ||
-        !*alive)
+    if (!host().dialogs().ask_yes_no(host().lng(318, "警告"), host().lng(317, "这会清空本层的所有配置，确定要这么做吗？")))
         return;
     {
         const edit_scope action = edit({record_ref::tlayer(cur_tlayer_)});

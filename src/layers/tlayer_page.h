@@ -92,7 +92,6 @@ private:
     unsigned editor_generation_ = 0;
     QPointer<QDialog> open_picker_;
     // False once the page is gone: a dialog's event loop may outlive it.
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     // Context of deferred calls: they are dropped with the page.
     QObject deferred_;
 };

@@ -57,7 +57,6 @@ Tled_bkl_ws_edit_frame::Tled_bkl_ws_edit_frame(page_host& host, QWidget* canvas)
 }
 
 Tled_bkl_ws_edit_frame::~Tled_bkl_ws_edit_frame() {
-    *alive_ = false;
     volume_timer_->stop();
     volume_reader_.reset();
     root_.reset();
@@ -164,8 +163,7 @@ void Tled_bkl_ws_edit_frame::build_controls() {
             // click has been handled.
             QTimer::singleShot(0, &deferred_, [this, t, b] {
                 if (host().closing()) return;
-                const std::shared_ptr<bool> alive = alive_;
-                if (swatches_[t]->pick(b, host().dialogs()) && *alive) store_colour(t);
+                if (swatches_[t]->pick(b, host().dialogs())) store_colour(t);
             });
         };
         swatches_[t] = sw;

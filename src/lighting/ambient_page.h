@@ -124,7 +124,6 @@ private:
     // False once the page is gone: a colour dialog may outlive it.
     // A drag on the speed bar, from press to release, is one user action.
     std::optional<edit_scope> speed_drag_;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     // Context of deferred calls: they are dropped with the page.
     QObject deferred_;
 };

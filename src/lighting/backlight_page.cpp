@@ -169,7 +169,6 @@ Tled_bkl_edit_frame::Tled_bkl_edit_frame(page_host& host, QWidget* canvas) : key
 }
 
 Tled_bkl_edit_frame::~Tled_bkl_edit_frame() {
-    *alive_ = false;
     delete send_timer_;
     for (QLabel* l : labels_) delete l;
     delete master_switch_;
@@ -207,11 +206,7 @@ void Tled_bkl_edit_frame::send_waiting() {
         const auto [type, value] = *waiting_.take();
         const auto c = backlight::command_for(type, value);
         if (!c) continue;
-        // A refused send shows a message whose event loop may end the
-        // connection, and this page with it.
-        const std::shared_ptr<bool> alive = alive_;
         host().send_command(c->command, c->sub, c->value16, 0, 0, true);
-        if (!*alive) return;
     }
     if (waiting_.empty())
         send_timer_->stop();

@@ -105,7 +105,6 @@ private:
     // False once the page is gone: a message's event loop may outlive it.
     // A drag on a bar, from press to release, is one user action.
     std::optional<edit_scope> bar_drag_;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     bool opened_ = false;
 };
 

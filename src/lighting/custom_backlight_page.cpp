@@ -154,7 +154,6 @@ Tled_custom_editer_frame::Tled_custom_editer_frame(page_host& host, QWidget* can
 }
 
 Tled_custom_editer_frame::~Tled_custom_editer_frame() {
-    *alive_ = false;
     drawing_.reset();
     delete root_.data();
     canvas_->setMinimumSize(0, 0);
@@ -464,10 +463,9 @@ void Tled_custom_editer_frame::position_clicked(unsigned column, unsigned row, Q
 
 void Tled_custom_editer_frame::pick_position_colour(unsigned column, unsigned row) {
     if (host().closing()) return;
-    const std::shared_ptr<bool> alive = alive_;
     const unsigned p = current_picture();
     const auto chosen = host().dialogs().pick_colour(QColor(QRgb(shown_colour(column, row))));
-    if (!*alive || !chosen || p != current_picture()) return;
+    if (!chosen || p != current_picture()) return;
     pictures_.picture(p).set(column, row, chosen->rgb() & 0xFFFFFF);
     draw_position(column, row);
 }
@@ -500,11 +498,9 @@ void Tled_custom_editer_frame::swatch_clicked(int index, Qt::MouseButton button)
 
 void Tled_custom_editer_frame::pick_swatch_colour(int index) {
     if (host().closing()) return;
-    const std::shared_ptr<bool> alive = alive_;
     colour_swatch* sw = palette_->swatch(index);
     if (!sw) return;
     const auto chosen = host().dialogs().pick_colour(QColor(sw->colour()));
-    if (!*alive) return;
     if (chosen) sw->set_colour(chosen->rgb() & 0xFFFFFF);
     show_swatch(index);
 }
@@ -547,10 +543,9 @@ void Tled_custom_editer_frame::import_bmp() {
     const uint8_t* l = host().records().kb_layout.data();
     if (layout::columns(l) == 0 || layout::rows(l) == 0) return;
     dialog_service& dialogs = host().dialogs();
-    const std::shared_ptr<bool> alive = alive_;
     const QString path = dialogs.open_file_name(QString::fromLatin1(bmp_caption),
                                                 QString::fromLatin1(bmp_filter));
-    if (!*alive || path.isEmpty()) return;
+    if (path.isEmpty()) return;
     const auto picture = import_picture_file(path);
     if (!picture) {
         // Nothing changes: the picture keeps the colours it had.

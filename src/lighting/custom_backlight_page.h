@@ -124,7 +124,6 @@ private:
     custom_bkl::picture_set pictures_;
     custom_bkl::position_selection selection_;
     // False once the page is gone: a dialog's event loop may outlive it.
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     // Context of deferred calls: they are dropped with the page.
     QObject deferred_;
 };

@@ -104,7 +104,6 @@ Tindicator_action_edit_frame::Tindicator_action_edit_frame(page_host& host, QWid
 }
 
 Tindicator_action_edit_frame::~Tindicator_action_edit_frame() {
-    *alive_ = false;
     for (QLabel* l : labels_) delete l;
     delete icon_indicator_select_;
     delete trigger_switch_;
@@ -183,10 +182,8 @@ void Tindicator_action_edit_frame::open_picker(unsigned i, int which) {
     keyboard_records& rec = host().records();
     uint8_t* slot = rec.indicator_actions.data() + indicator_action::record_size * i +
                     (which == 0 ? indicator_action::off_on_code : indicator_action::off_off_code);
-    // The picker edits a copy: the connection, and this page with it, may
-    // end while it is open.
+    // The picker edits a copy, written back once it has returned.
     func_code code = fc_from(slot);
-    const std::shared_ptr<bool> alive = alive_;
     {
         Tfunc_sel::params p;
         p.convert = &host().texts();
@@ -200,7 +197,6 @@ void Tindicator_action_edit_frame::open_picker(unsigned i, int which) {
         open_picker_ = &picker;
         host().dialogs().run_modal(picker);
     }
-    if (!*alive) return;
     {
         const edit_scope action = edit({record_ref::of(record_kind::indicator_actions)});
         std::memcpy(slot, code.data(), code.size());

@@ -64,7 +64,6 @@ private:
     QPushButton* save_button_ = nullptr;
     std::array<QLabel*, 4> labels_{}; // Label1 .. Label4
     QPointer<QDialog> open_picker_;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     QObject deferred_;
 };
 

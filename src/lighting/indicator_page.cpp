@@ -99,11 +99,7 @@ Tbkl_indicator_edit_frame::Tbkl_indicator_edit_frame(page_host& host, QWidget* c
     swatch_ = new colour_swatch(canvas_);
     swatch_->setObjectName(QStringLiteral("Image1"));
     swatch_->on_click = [this](Qt::MouseButton b) {
-        const std::shared_ptr<bool> alive = alive_;
         swatch_->pick(b, this->host().dialogs());
-        // The colour dialog's event loop may end the connection, and this
-        // page with it.
-        if (!*alive) return;
         const edit_scope action = edit({record_ref::of(record_kind::lighting)});
         colour::to_triple(swatch_->colour(), indicator() + ind::off_colour);
     };
@@ -145,7 +141,6 @@ Tbkl_indicator_edit_frame::Tbkl_indicator_edit_frame(page_host& host, QWidget* c
 }
 
 Tbkl_indicator_edit_frame::~Tbkl_indicator_edit_frame() {
-    *alive_ = false;
     for (QLabel* l : labels_) delete l;
     delete icon_indicator_select_;
     delete indicator_switch_;
@@ -321,7 +316,6 @@ void Tbkl_indicator_edit_frame::key_clicked(key_picture& k, Qt::MouseButton) {
 void Tbkl_indicator_edit_frame::open_ambient_picker() {
     if (host().closing() || open_dialog_) return;
     keyboard_records& rec = host().records();
-    const std::shared_ptr<bool> alive = alive_;
     // The dialog edits the record in place while it is open: one action.
     const edit_scope action = edit({record_ref::of(record_kind::lighting)});
     {
@@ -332,7 +326,6 @@ void Tbkl_indicator_edit_frame::open_ambient_picker() {
         open_dialog_ = &dialog;
         host().dialogs().run_modal(dialog);
     }
-    if (!*alive) return;
     show_light_text();
     draw_keys();
 }

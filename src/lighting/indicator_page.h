@@ -80,7 +80,6 @@ private:
     keyboard_drawing drawing_;
     int highlight_id_ = -1;
     QPointer<QDialog> open_dialog_;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     QObject deferred_;
 };
 

@@ -170,7 +170,6 @@ macro_page::macro_page(page_host& host, QWidget* panel) : keyboard_page(host), p
 }
 
 macro_page::~macro_page() {
-    *alive_ = false;
     frame_.reset();
     panel_->setMinimumSize(0, 0);
 }
@@ -279,11 +278,9 @@ void macro_page::save_group() {
 
 void macro_page::save_group_file() {
     dialog_service& dialogs = host().dialogs();
-    const std::shared_ptr<bool> alive = alive_;
     const QString path = dialogs.save_file_name(QStringLiteral("set a file name..."),
                                                 QString::fromLatin1(macro_file_filter), QStringLiteral("macro"));
-    // A dialog's event loop may end the connection, and this page with it.
-    if (path.isEmpty() || !*alive) return;
+    if (path.isEmpty()) return;
     switch (save_macro_file(path.toStdString(), group())) {
     case layer_file_result::create_failed:
         dialogs.show_message(QStringLiteral("file[") + path + QStringLiteral("]create fail！"));
@@ -295,10 +292,9 @@ void macro_page::save_group_file() {
 
 void macro_page::load_group_file() {
     dialog_service& dialogs = host().dialogs();
-    const std::shared_ptr<bool> alive = alive_;
     const QString path =
         dialogs.open_file_name(QStringLiteral("choice a macro cfg file..."), QString::fromLatin1(macro_file_filter));
-    if (path.isEmpty() || !*alive) return;
+    if (path.isEmpty()) return;
     layer_file_result loaded = layer_file_result::ok;
     {
         const edit_scope action = edit({record_ref::macro(selected_group())});
@@ -338,12 +334,11 @@ void macro_page::delete_selection() {
 bool macro_page::may_insert(size_t row, size_t count) {
     const size_t lost = macro::steps_pushed_off(group(), row, count);
     if (lost == 0) return true;
-    const std::shared_ptr<bool> alive = alive_;
     const std::string question = format_template(
         host().lng(text_push_off.id, text_push_off.text).toStdString(), {int64_t(lost)});
     const bool yes = host().dialogs().ask_yes_no(host().lng(text_push_off_caption.id, text_push_off_caption.text),
                                                  QString::fromStdString(question));
-    return yes && *alive;
+    return yes;
 }
 
 void macro_page::insert_step() {
@@ -373,7 +368,6 @@ void macro_page::edit_step() {
 
 void macro_page::open_text_dialog(unsigned g, int row) {
     if (host().closing() || open_dialog_ || g != selected_group()) return;
-    const std::shared_ptr<bool> alive = alive_;
     macro_steps result;
     {
         Tmacro_str_edit dlg(result, size_t(row), host().texts(), host().dialogs(), host().scale(),
@@ -381,7 +375,7 @@ void macro_page::open_text_dialog(unsigned g, int row) {
         open_dialog_ = &dlg;
         host().dialogs().run_modal(dlg);
     }
-    if (!*alive || result.count == 0 || g != selected_group()) return;
+    if (result.count == 0 || g != selected_group()) return;
     const bool known = group_known();
     if (!known && !may_replace_unread_group()) return;
     if (known && !may_insert(size_t(row), result.count)) return;
@@ -395,11 +389,10 @@ void macro_page::open_text_dialog(unsigned g, int row) {
 }
 
 bool macro_page::may_replace_unread_group() {
-    const std::shared_ptr<bool> alive = alive_;
     const unsigned g = selected_group();
     const bool yes = host().dialogs().ask_yes_no(host().lng(text_push_off_caption.id, text_push_off_caption.text),
                                                  host().lng(text_replace_unread.id, text_replace_unread.text));
-    return yes && *alive && g == selected_group() && !group_known();
+    return yes && g == selected_group() && !group_known();
 }
 
 void macro_page::open_step_picker(unsigned g, int row) {
@@ -408,7 +401,6 @@ void macro_page::open_step_picker(unsigned g, int row) {
     // The picker edits a copy: the page may go while it is open, and a
     // picker closed without a choice writes nothing.
     func_code code = macro::step_code(rec.macros[g], size_t(row));
-    const std::shared_ptr<bool> alive = alive_;
     bool chosen = false;
     {
         Tfunc_sel::params p;
@@ -423,7 +415,7 @@ void macro_page::open_step_picker(unsigned g, int row) {
         open_dialog_ = &picker;
         chosen = host().dialogs().run_modal(picker) == QDialog::Accepted;
     }
-    if (!*alive || !chosen) return;
+    if (!chosen) return;
     const edit_scope action = edit({record_ref::macro(g)});
     std::memcpy(macro::step_bytes(rec.macros[g], size_t(row)), code.data(), code.size());
     frame_->steps()->refresh_row(row);

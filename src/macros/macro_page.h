@@ -129,7 +129,6 @@ private:
     // The picker or the text dialog while one is open.
     QPointer<QDialog> open_dialog_;
     // False once the page is gone: a dialog's event loop may outlive it.
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     // Context of deferred calls: they are dropped with the page.
     QObject deferred_;
 };
