@@ -21,6 +21,7 @@
 #include "ui/dialogs.h"
 #include "link/keyboard_records.h"
 #include "link/kept_edits.h"
+#include "link/record_writes.h"
 #include "link/save_check.h"
 #include "app/main_form_texts.h"
 #include "link/hid_detect_dev.h"
@@ -341,6 +342,8 @@ private:
     int shown_skin_ = 0;
     // ---- Verified saves and unsaved marks (main_form_saves.cpp)
     void build_save_parts();
+    // Sends one of a record's writes (a block, or a short command).
+    int send_write(const record_write& w);
     // A write went into the queue: a record read back is checked once it
     // was sent; any other counts as saved now.
     void note_write_queued(uint32_t command, uint32_t sub, const uint8_t* data, uint32_t length);

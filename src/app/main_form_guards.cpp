@@ -127,9 +127,7 @@ bool Tmain_form::write_records_and_wait(const std::vector<record_ref>& refs) {
         const std::vector<record_write> writes = writes_of(r, records_->copy_of(r), records_->holds.get(r));
         for (const record_write& w : writes) {
             if (!wait_until_idle()) return false;
-            const int refused = w.block.empty()
-                                    ? send_command(w.command, w.sub, w.value16, w.value32, 0, true)
-                                    : send_block(w.command, w.sub, w.block.data(), uint32_t(w.block.size()), 0, true);
+            const int refused = send_write(w);
             if (refused) return false;
         }
     }

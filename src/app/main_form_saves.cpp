@@ -14,6 +14,7 @@
 #include <QTimer>
 
 #include "app/main_form.h"
+#include "link/record_writes.h"
 
 namespace qvk {
 
@@ -23,21 +24,6 @@ constexpr uint32_t txt_saved_note = 9300;
 constexpr const char* text_saved_note = "已保存到键盘";
 constexpr uint32_t txt_not_saved = 9301;
 constexpr const char* text_not_saved = "%1 未保存：键盘中保存的是其他内容";
-
-// How the window writes a whole record on its own (Ctrl+S, Save all).
-struct record_writer {
-    record_kind kind;
-    uint8_t command;
-};
-
-constexpr record_writer record_writers[] = {
-    {record_kind::flayer, cmd::write_flayer},
-    {record_kind::tlayer, cmd::write_tlayer},
-    {record_kind::macro_group, cmd::write_macro},
-    {record_kind::scan_params, cmd::write_scan_params},
-    {record_kind::indicator_actions, cmd::write_indicator_actions},
-    {record_kind::trigger_mode, cmd::write_trigger_mode},
-};
 
 constexpr int saved_note_ms = 3000;
 constexpr int saved_note_margin = 8;
@@ -163,15 +149,28 @@ void Tmain_form::save_next_record() {
     while (!save_queue_.empty() && !save_check_ && active_link_ && !closing_) {
         const record_ref r = save_queue_.front();
         save_queue_.erase(save_queue_.begin());
-        const auto w = std::find_if(std::begin(record_writers), std::end(record_writers),
-                                    [&](const record_writer& rw) { return rw.kind == r.kind; });
-        const std::span<const uint8_t> bytes = records_->copy_of(r);
-        if (w == std::end(record_writers) || bytes.empty() || !records_->differs(r)) continue;
-        if (send_block(w->command, uint8_t(r.index), bytes.data(), uint32_t(bytes.size()), 0, true) != 0) {
-            save_queue_.clear();
-            return;
+        if (!records_->differs(r)) continue;
+        // The writes its page's save uses; a record written in parts goes
+        // on with the rest once the part being checked has been confirmed.
+        const std::vector<record_write> writes = writes_of(r, records_->copy_of(r), records_->holds.get(r));
+        for (size_t i = 0; i < writes.size(); ++i) {
+            const record_write& w = writes[i];
+            const int refused = send_write(w);
+            if (refused) {
+                save_queue_.clear();
+                return;
+            }
+            if (save_check_) {
+                if (i + 1 < writes.size()) save_queue_.insert(save_queue_.begin(), r);
+                break;
+            }
         }
     }
+}
+
+int Tmain_form::send_write(const record_write& w) {
+    return w.block.empty() ? send_command(w.command, w.sub, w.value16, w.value32, 0, true)
+                           : send_block(w.command, w.sub, w.block.data(), uint32_t(w.block.size()), 0, true);
 }
 
 void Tmain_form::save_current_page() {
