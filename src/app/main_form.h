@@ -23,6 +23,7 @@
 #include "link/kept_edits.h"
 #include "link/record_writes.h"
 #include "link/save_check.h"
+#include "link/status_gate.h"
 #include "app/main_form_texts.h"
 #include "link/hid_detect_dev.h"
 #include "link/hidconnect.h"
@@ -305,6 +306,8 @@ private:
     void route_keyboard_reply(const packet::packet64& p);
     void route_bootloader_reply(const packet::packet64& p);
     void on_maintenance_status(const packet::packet64& p);
+    // Hands a status to the pages, then the one that waited behind it.
+    void show_statuses(const packet::packet64& first);
     // Reassembles a chunked reply into `record`; true when it completed.
     bool reassemble(const packet::packet64& p, uint32_t capacity, std::vector<uint8_t>& record, uint32_t& sub,
                     bool& broke);
@@ -405,6 +408,10 @@ private:
     std::unique_ptr<keyboard_records> records_;
     initial_read_state initial_read_;
     reply_reassembly reassembly_;
+    // At most one maintenance status is shown at a time; the newest that
+    // arrived meanwhile waits here.
+    status_gate status_gate_;
+    std::optional<packet::packet64> waiting_status_;
     bool read_progress_placed_ = false;
     bool lighting_offer_pending_ = false;
     static constexpr int lighting_offer_retry_ms = 50;
