@@ -4,10 +4,11 @@
 
 namespace qvk {
 
-std::shared_ptr<sim::virtual_transport> make_demo_transport() {
-    auto demo = std::make_shared<sim::virtual_transport>();
-    demo->add(std::make_shared<sim::virtual_keyboard>(kind_usb, "QVK Demo Keyboard", 0x0105));
-    return demo;
+demo_keyboard make_demo_keyboard() {
+    auto transport = std::make_shared<sim::virtual_transport>();
+    auto keyboard = std::make_shared<sim::virtual_keyboard>(kind_usb, "QVK Demo Keyboard", 0x0105);
+    transport->add(keyboard);
+    return {transport, keyboard->open_path()};
 }
 
 } // namespace qvk

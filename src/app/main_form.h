@@ -415,6 +415,7 @@ private:
     // The demo keyboard's transport once added; its entry connects as soon
     // as it is listed when the demo button asked for it.
     std::shared_ptr<hid_transport> demo_transport_;
+    std::string demo_path_;
     bool connect_demo_when_listed_ = false;
     QLabel* page_note_ = nullptr;
     QTimer* page_note_timer_ = nullptr;

@@ -90,7 +90,9 @@ void Tmain_form::explain_refused_page(page_guard g) {
 
 void Tmain_form::add_demo_keyboard() {
     if (demo_transport_) return;
-    demo_transport_ = make_demo_transport();
+    demo_keyboard demo = make_demo_keyboard();
+    demo_transport_ = demo.transport;
+    demo_path_ = demo.open_path;
     opts_.bus->add(demo_transport_);
 }
 
@@ -204,7 +206,7 @@ void Tmain_form::probe_next(bool restart) {
     if (connect_demo_when_listed_) {
         connect_demo_when_listed_ = false;
         for (uint32_t i = 0; i < detector_->count(); ++i) {
-            if (detector_->kind_of(i) == kind_none || !demo_transport_->owns(detector_->open_path_of(i))) continue;
+            if (detector_->kind_of(i) == kind_none || detector_->open_path_of(i) != demo_path_) continue;
             if (connect_device(i)) dialogs_->show_message(lng(txt::connect_failed, text_connect_failed));
             return;
         }

@@ -80,9 +80,12 @@ public:
         }
         return all;
     }
+    // Transports of one kind (the virtual keyboards of a test and the demo
+    // keyboard) own the same paths: the first that opens it wins.
     std::unique_ptr<hid_device_handle> open(const std::string& open_path) const {
         for (const auto& t : transports_)
-            if (t->owns(open_path)) return t->open(open_path);
+            if (t->owns(open_path))
+                if (auto handle = t->open(open_path)) return handle;
         return nullptr;
     }
     bool empty() const { return transports_.empty(); }
