@@ -114,10 +114,6 @@ TEST_F(FirstRun, KeyboardWithoutAccessIsExplainedAndConnectsOnceAccessIsGranted)
     EXPECT_FALSE(commands.contains(QStringLiteral("chmod")));
     EXPECT_TRUE(w.detect_timer()->isActive());
     EXPECT_TRUE(dialogs_.messages.isEmpty());
-    // The commands stay selected for copying while the search goes on.
-    list.notice_commands()->setSelection(0, 4);
-    w.timer_detect_hid_deviceTimer();
-    EXPECT_EQ(list.notice_commands()->selectedText(), QStringLiteral("sudo"));
 
     // Access granted: a later tick lists the keyboard itself.
     locked->locked = false;

@@ -89,12 +89,7 @@ void device_list_view::set_connect_hint(const QString& text, float scale) {
 }
 
 void device_list_view::show_notice(notice_kind kind, const notice_text& text, float scale) {
-    // Every search tick says the same again; refilling the labels would
-    // drop the user's selection of the commands to copy.
-    if (kind == notice_kind_ && text == notice_text_ && scale == notice_scale_) return;
     notice_kind_ = kind;
-    notice_text_ = text;
-    notice_scale_ = scale;
     if (kind == notice_kind::none) {
         notice_->hide();
         return;

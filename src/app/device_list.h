@@ -42,7 +42,6 @@ public:
         QString commands;  // one shell command a line (access only)
         QString demo_button;
         QString demo_hint;
-        bool operator==(const notice_text&) const = default;
     };
     enum class notice_kind { none, no_keyboard, access_denied };
 
@@ -91,8 +90,6 @@ private:
     QLabel* notice_commands_ = nullptr;
     QPushButton* demo_button_ = nullptr;
     notice_kind notice_kind_ = notice_kind::none;
-    notice_text notice_text_;
-    float notice_scale_ = 0;
     std::array<QPointer<QLabel>, max_entries> pictures_{};
     std::array<QPointer<QLabel>, max_entries> labels_{};
     std::array<uint32_t, max_entries> kinds_{};
