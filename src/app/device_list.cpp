@@ -79,6 +79,8 @@ void device_list_view::build_notice(std::function<void()> on_demo_button) {
         if (f) f();
     });
     lay->addWidget(demo_button_, 0, Qt::AlignLeft);
+    // Height to spare goes below the notice, not between its lines.
+    lay->addStretch(1);
     notice_->hide();
 }
 

@@ -105,7 +105,7 @@ QIcon keyboard_icon() {
 } // namespace
 
 Tmain_form::Tmain_form(options opts, QWidget* parent)
-    : QMainWindow(parent), opts_(std::move(opts)), settings_(opts_.config_dir.empty() ? opts_.exe_dir : opts_.config_dir) {
+    : QMainWindow(parent), opts_(std::move(opts)), settings_(settings_dir()) {
     if (!opts_.bus) opts_.bus = std::make_shared<device_bus>();
     sink_ = std::make_unique<qt_link_sink>(this);
     own_dialogs_ = std::make_unique<qt_dialog_service>(this);

@@ -1,6 +1,8 @@
 // The main window's device list: probing the found interfaces for their
 // names, the entries, connecting and disconnecting, the title, the refresh
-// button and what happens when a link is lost.
+// button, what happens when a link is lost, what the list says while it is
+// empty (the demo keyboard, keyboards this user may not open), and the note
+// of a page that needs a keyboard.
 
 #include <QAction>
 #include <QApplication>
