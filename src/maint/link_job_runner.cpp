@@ -5,6 +5,7 @@
 namespace qvk::backup {
 
 void waiting_sink::post_message(uint32_t what, uintptr_t wparam, intptr_t lparam) {
+    if (what == msg::report_queued) ++reports_;
     {
         std::lock_guard<std::mutex> g(lock_);
         messages_.push_back({what, wparam, lparam});

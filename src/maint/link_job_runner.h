@@ -29,8 +29,11 @@ public:
     void post_message(uint32_t message, uintptr_t wparam, intptr_t lparam) override;
     // Waits up to timeout_ms for a message; false when none came.
     bool wait(message& out, int timeout_ms);
+    // Reports the link has received so far.
+    size_t reports_received() const { return reports_.load(); }
 
 private:
+    std::atomic<size_t> reports_{0};
     std::mutex lock_;
     std::condition_variable arrived_;
     std::deque<message> messages_;
