@@ -129,6 +129,7 @@ bool Tmain_form::connect_device(uint32_t index) {
 void Tmain_form::disconnect_device() {
     hide_read_progress();
     if (!active_link_) return;
+    end_job_with_link();
     active_link_.reset();
     draw_entry(current_index_, false);
     set_title(current_index_, false);

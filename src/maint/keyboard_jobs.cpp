@@ -33,7 +33,7 @@ void keyboard_job::continue_facts() {
 
 void keyboard_job::await(uint8_t command, uint8_t sub, size_t size) {
     awaiting_ = awaited_reply{command, sub, size};
-    if (!channel_->send_read(command, sub)) fail("the link refused to send (" + current_label() + ")");
+    if (!channel_->send_read(command, sub)) fail(stop_reason::send_refused, "the link refused to send (" + current_label() + ")");
 }
 
 void keyboard_job::on_reply(uint8_t command, uint8_t sub, std::span<const uint8_t> record) {
@@ -59,16 +59,16 @@ void keyboard_job::on_reply(uint8_t command, uint8_t sub, std::span<const uint8_
 
 void keyboard_job::on_broken_reply() {
     if (finished_ || !awaiting_) return;
-    fail("a reply of the keyboard arrived broken (" + current_label() + ")");
+    fail(stop_reason::broken_reply, "a reply of the keyboard arrived broken (" + current_label() + ")");
 }
 
 void keyboard_job::on_link_lost() {
-    if (!finished_) fail("the keyboard was disconnected (" + current_label() + ")");
+    if (!finished_) fail(stop_reason::link_lost, "the keyboard was disconnected (" + current_label() + ")");
 }
 
 void keyboard_job::on_timeout() {
     if (finished_ || !awaiting_) return;
-    fail("the keyboard did not answer (" + current_label() + ")");
+    fail(stop_reason::no_answer, "the keyboard did not answer (" + current_label() + ")");
 }
 
 std::optional<awaited_reply> keyboard_job::awaiting() const {
@@ -76,8 +76,9 @@ std::optional<awaited_reply> keyboard_job::awaiting() const {
     return awaiting_;
 }
 
-void keyboard_job::fail(std::string reason) {
+void keyboard_job::fail(stop_reason kind, std::string reason) {
     if (finished_) return;
+    failure_kind_ = kind;
     failure_ = std::move(reason);
     finish();
 }
@@ -151,6 +152,7 @@ std::vector<record_write> restore_writes(const kept_record& r) {
 
 restore_job::restore_job(contents backup, keyboard_facts facts) : keyboard_job(facts), backup_(std::move(backup)) {
     for (const kept_record& r : backup_.records) report_.push_back({r.ref, outcome::not_done});
+    read_back_.resize(report_.size());
 }
 
 size_t restore_job::differed() const {
@@ -161,7 +163,7 @@ void restore_job::plan() {
     const fit f = check_fit(backup_, *facts_.columns, *facts_.rows, *facts_.bluetooth);
     if (!f.refused.empty()) {
         refused_ = f.refused;
-        fail(f.refused);
+        fail(stop_reason::does_not_fit, f.refused);
         return;
     }
     for (size_t i = 0; i < backup_.records.size(); ++i) {
@@ -185,7 +187,7 @@ void restore_job::next_step() {
         whole_.clear();
         for (const record_write& w : writes) {
             if (!channel()->send_write(w)) {
-                fail("the link refused to send (writing " + record_label(r.ref) + ")");
+                fail(stop_reason::send_refused, "the link refused to send (writing " + record_label(r.ref) + ")");
                 return;
             }
             if (!w.block.empty())
@@ -213,6 +215,7 @@ void restore_job::step_reply(std::span<const uint8_t> record) {
     for (const save_check& c : checks_) equal = equal && c.matches(record);
     if (!whole_.empty()) equal = equal && std::equal(whole_.begin(), whole_.end(), record.begin(), record.end());
     report_[current_].what = equal ? outcome::verified : outcome::differed;
+    read_back_[current_].assign(record.begin(), record.end());
     ++at_;
     ++done_;
     next_step();

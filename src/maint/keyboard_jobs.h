@@ -47,6 +47,9 @@ struct keyboard_facts {
 
 class keyboard_job {
 public:
+    // Why a job ended early.
+    enum class stop_reason { none, send_refused, broken_reply, link_lost, no_answer, does_not_fit };
+
     virtual ~keyboard_job() = default;
 
     // Sends the first request. The job may finish at once (nothing to do,
@@ -69,6 +72,7 @@ public:
     bool succeeded() const { return finished_ && !cancel_ && failure_.empty(); }
     // Why the job ended early (English, one line); empty when it did not.
     const std::string& failure() const { return failure_; }
+    stop_reason failure_kind() const { return failure_kind_; }
     size_t done() const { return done_; }
     size_t total() const { return total_; }
 
@@ -84,7 +88,7 @@ protected:
     virtual std::string current_label() const = 0;
 
     void await(uint8_t command, uint8_t sub, size_t size);
-    void fail(std::string reason);
+    void fail(stop_reason kind, std::string reason);
     void finish();
     // Ends the job if it was cancelled; true when it did.
     bool stop_if_cancelled();
@@ -102,6 +106,7 @@ private:
     bool finished_ = false;
     bool cancel_ = false;
     std::string failure_;
+    stop_reason failure_kind_ = stop_reason::none;
 };
 
 // Reads every record a backup keeps. Records the driver already holds as
@@ -145,6 +150,9 @@ public:
     restore_job(contents backup, keyboard_facts facts);
 
     const std::vector<entry>& report() const { return report_; }
+    // What the keyboard sent back for report()[i] (empty when nothing was
+    // read back): the record it holds now.
+    const std::vector<uint8_t>& read_back(size_t i) const { return read_back_[i]; }
     // Records that differed after writing.
     size_t differed() const;
     // The backup does not fit the keyboard (another layout): nothing sent.
@@ -158,6 +166,7 @@ private:
 
     contents backup_;
     std::vector<entry> report_;
+    std::vector<std::vector<uint8_t>> read_back_;
     std::vector<size_t> order_; // indexes into backup_.records still to write
     size_t at_ = 0;
     size_t current_ = 0; // index into report_
