@@ -298,6 +298,7 @@ TEST(DeviceLock, ASecondTakerIsToldWhichProcessHoldsTheDevice) {
     ASSERT_TRUE(first);
     device_lock::refusal why;
     EXPECT_FALSE(device_lock::take("/dev/hidraw3", &why));
+    EXPECT_TRUE(why.in_use);
     EXPECT_EQ(why.holder, ::getpid());
     EXPECT_NE(why.reason.find("process " + std::to_string(::getpid())), std::string::npos) << why.reason;
     EXPECT_TRUE(device_lock::take("/dev/hidraw4")); // another device is free

@@ -9,7 +9,10 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <unistd.h>
+
 #include "app/firmware_page.h"
+#include "link/device_lock.h"
 #include "link/link_kind.h"
 #include "maint/backup_file.h"
 #include "window_fixture.h"
@@ -146,6 +149,60 @@ TEST_F(BackupWindow, ABackupBeforeTheBootloaderIsOfferedBackWhenTheKeyboardRetur
     ASSERT_FALSE(dialogs_.messages.isEmpty());
     EXPECT_TRUE(dialogs_.messages.front().contains(QStringLiteral("QVK Test")));
     EXPECT_EQ(dialogs_.messages.back(), QStringLiteral("备份已恢复到键盘。"));
+}
+
+// A virtual keyboard shown under a path like a real device's, which other
+// programs could open too.
+class device_path_transport final : public hid_transport {
+public:
+    device_path_transport(std::shared_ptr<sim::virtual_transport> inner, std::string path)
+        : inner_(std::move(inner)), path_(std::move(path)) {}
+    std::vector<hid_interface_info> enumerate() override {
+        std::vector<hid_interface_info> list = inner_->enumerate();
+        for (hid_interface_info& i : list) {
+            real_ = i.open_path;
+            i.open_path = path_;
+        }
+        return list;
+    }
+    bool owns(const std::string& p) const override { return p == path_; }
+    std::unique_ptr<hid_device_handle> open(const std::string&) override { return inner_->open(real_); }
+
+private:
+    std::shared_ptr<sim::virtual_transport> inner_;
+    std::string path_, real_;
+};
+
+TEST_F(BackupWindow, AKeyboardAnotherProgramHoldsIsNotConnectedAndTheWindowHoldsItsOwn) {
+    const std::string runtime = folder_.file("run");
+    std::filesystem::create_directories(runtime);
+    qputenv("XDG_RUNTIME_DIR", QByteArray::fromStdString(runtime));
+    const std::string path = "/dev/hidraw-qvk-test";
+    auto kb = std::make_shared<sim::virtual_keyboard>(kind_usb, "QVK Test", 0x0102);
+    kb->set_report_interval(0us);
+    auto hidden = std::make_shared<sim::virtual_transport>();
+    hidden->add(kb);
+    bus_ = std::make_shared<device_bus>();
+    bus_->add(std::make_shared<device_path_transport>(hidden, path));
+    {
+        std::optional<device_lock> other = device_lock::take(path);
+        ASSERT_TRUE(other);
+        Tmain_form& w = open_window();
+        detect_and_probe();
+        EXPECT_TRUE(w.connect_device(0));
+        EXPECT_FALSE(w.active_link());
+        ASSERT_FALSE(dialogs_.messages.isEmpty());
+        EXPECT_TRUE(dialogs_.messages.front().contains(QString::number(::getpid())))
+            << dialogs_.messages.front().toStdString();
+    }
+    Tmain_form& w = *window_;
+    EXPECT_FALSE(w.connect_device(0));
+    device_lock::refusal why;
+    EXPECT_FALSE(device_lock::take(path, &why));
+    EXPECT_TRUE(why.in_use);
+    w.disconnect_device();
+    EXPECT_TRUE(device_lock::take(path));
+    qunsetenv("XDG_RUNTIME_DIR");
 }
 
 } // namespace

@@ -219,8 +219,9 @@ int run_on_keyboard(const device_bus& bus, const command_line& args) {
     if (!kb) return failed(reason);
     if (!is_keyboard_kind(kb->kind)) return failed("keyboard " + std::to_string(kb->index) + " is in its bootloader");
     device_lock::refusal why;
+    // Without a runtime folder no lock can be made; only another holder stops the job.
     std::optional<device_lock> lock = device_lock::take(kb->open_path, &why);
-    if (!lock) return failed(why.reason);
+    if (!lock && why.in_use) return failed(why.reason);
     std::optional<open_link> l = open_and_start(bus, *kb, reason);
     if (!l) return failed(reason);
     ask_identity(*l, *kb);

@@ -24,6 +24,7 @@
 #include "link/record_writes.h"
 #include "link/save_check.h"
 #include "app/main_form_texts.h"
+#include "link/device_lock.h"
 #include "link/hid_detect_dev.h"
 #include "link/hidconnect.h"
 #include "link/initial_read.h"
@@ -396,6 +397,10 @@ private:
     QTimer* job_timer_ = nullptr;
     int job_reply_timeout_ms_ = 3000;
     QString restore_offer_name_, restore_offer_path_;
+    // One program at a time talks to a keyboard: the connected one's lock.
+    // False (and the user told which process has it) when another holds it.
+    bool take_device_lock(uint32_t index);
+    std::optional<device_lock> device_lock_;
 
     options opts_;
     app_settings settings_;

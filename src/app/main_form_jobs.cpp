@@ -13,6 +13,7 @@
 #include "layers/kb_layout.h"
 #include "link/link_kind.h"
 #include "maint/job_feed.h"
+#include "sim/virtual_keyboard.h"
 
 namespace qvk {
 
@@ -29,6 +30,8 @@ constexpr uint32_t txt_restore_offer_failed = 9742;
 constexpr const char* text_restore_offer_failed = "备份未能完整恢复，备份文件仍保存在：\r\n%s";
 constexpr uint32_t txt_restore_offer_done = 9743;
 constexpr const char* text_restore_offer_done = "备份已恢复到键盘。";
+constexpr uint32_t txt_device_in_use = 9744;
+constexpr const char* text_device_in_use = "这个键盘正在被另一个程序使用（进程 %u），请先关闭它。";
 
 // Sends a job's requests on the window's active link.
 class window_channel final : public backup::job_channel {
@@ -179,6 +182,24 @@ void Tmain_form::end_job() {
         refresh_marks_soon();
     }
     if (!closing_ && j->done) j->done(*j->job);
+}
+
+// ---------------------------------------------------------------- one program per keyboard
+
+bool Tmain_form::take_device_lock(uint32_t index) {
+    device_lock_.reset();
+    const std::string path = detector_->open_path_of(index);
+    // A virtual keyboard belongs to this process alone.
+    if (sim::virtual_keyboard::is_virtual_path(path)) return true;
+    device_lock::refusal why;
+    device_lock_ = device_lock::take(path, &why);
+    if (device_lock_) return true;
+    // Only another holder keeps the keyboard from this window; a lock that
+    // cannot be made at all (no runtime folder) does not.
+    if (!why.in_use) return true;
+    dialogs_->show_message(QString::fromStdString(
+        format_template(lng(txt_device_in_use, text_device_in_use).toStdString(), {int64_t(why.holder)})));
+    return false;
 }
 
 // ---------------------------------------------------------------- the offer after an update or reset

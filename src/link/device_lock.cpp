@@ -49,8 +49,8 @@ std::string device_lock::file_of(const std::string& device_path) {
 }
 
 std::optional<device_lock> device_lock::take(const std::string& device_path, refusal* why) {
-    auto refuse = [&](pid_t holder, std::string reason) -> std::optional<device_lock> {
-        if (why) *why = {holder, std::move(reason)};
+    auto refuse = [&](pid_t holder, std::string reason, bool in_use = false) -> std::optional<device_lock> {
+        if (why) *why = {in_use, holder, std::move(reason)};
         return std::nullopt;
     };
     const std::string dir = folder();
@@ -68,7 +68,8 @@ std::optional<device_lock> device_lock::take(const std::string& device_path, ref
         ::close(fd);
         return refuse(holder, holder > 0 ? "the keyboard is in use by another program (process " +
                                                std::to_string(holder) + ")"
-                                         : std::string("the keyboard is in use by another program"));
+                                         : std::string("the keyboard is in use by another program"),
+                      true);
     }
     const std::string pid = std::to_string(::getpid()) + "\n";
     if (::ftruncate(fd, 0) != 0 || ::pwrite(fd, pid.data(), pid.size(), 0) != ssize_t(pid.size())) {

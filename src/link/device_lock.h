@@ -15,6 +15,7 @@ class device_lock {
 public:
     // Why a lock was not taken.
     struct refusal {
+        bool in_use = false; // another holds it (else the lock could not be made)
         pid_t holder = 0;   // the process that holds it (0 when unknown)
         std::string reason; // one line (English)
     };
