@@ -33,7 +33,7 @@ void keyboard_job::continue_facts() {
 
 void keyboard_job::await(uint8_t command, uint8_t sub, size_t size) {
     awaiting_ = awaited_reply{command, sub, size};
-    if (!channel_->send_read(command, sub)) fail(stop_reason::send_refused, "the link refused to send (" + current_label() + ")");
+    if (!channel_->send_read(command, sub)) fail(stop_reason::send_refused, "the link refused to send (" + step_label() + ")");
 }
 
 void keyboard_job::on_reply(uint8_t command, uint8_t sub, std::span<const uint8_t> record) {
@@ -59,21 +59,25 @@ void keyboard_job::on_reply(uint8_t command, uint8_t sub, std::span<const uint8_
 
 void keyboard_job::on_broken_reply() {
     if (finished_ || !awaiting_) return;
-    fail(stop_reason::broken_reply, "a reply of the keyboard arrived broken (" + current_label() + ")");
+    fail(stop_reason::broken_reply, "a reply of the keyboard arrived broken (" + step_label() + ")");
 }
 
 void keyboard_job::on_link_lost() {
-    if (!finished_) fail(stop_reason::link_lost, "the keyboard was disconnected (" + current_label() + ")");
+    if (!finished_) fail(stop_reason::link_lost, "the keyboard was disconnected (" + step_label() + ")");
 }
 
 void keyboard_job::on_timeout() {
     if (finished_ || !awaiting_) return;
-    fail(stop_reason::no_answer, "the keyboard did not answer (" + current_label() + ")");
+    fail(stop_reason::no_answer, "the keyboard did not answer (" + step_label() + ")");
 }
 
 std::optional<awaited_reply> keyboard_job::awaiting() const {
     if (finished_) return std::nullopt;
     return awaiting_;
+}
+
+std::string keyboard_job::step_label() const {
+    return in_facts_ ? "reading the keyboard's layout" : current_label();
 }
 
 void keyboard_job::fail(stop_reason kind, std::string reason) {
@@ -134,7 +138,7 @@ void backup_job::step_reply(std::span<const uint8_t> record) {
 }
 
 std::string backup_job::current_label() const {
-    return at_ < todo_.size() ? "reading " + record_label(todo_[at_]) : "reading the keyboard's layout";
+    return at_ < todo_.size() ? "reading " + record_label(todo_[at_]) : "reading";
 }
 
 // ---------------------------------------------------------------- restore
@@ -223,7 +227,7 @@ void restore_job::step_reply(std::span<const uint8_t> record) {
 
 std::string restore_job::current_label() const {
     if (at_ < order_.size()) return "writing " + record_label(backup_.records[order_[at_]].ref);
-    return "reading the keyboard's layout";
+    return "writing";
 }
 
 } // namespace qvk::backup

@@ -68,8 +68,12 @@ public:
 
     std::optional<awaited_reply> awaiting() const;
     bool finished() const { return finished_; }
-    bool cancelled() const { return finished_ && cancel_ && failure_.empty(); }
-    bool succeeded() const { return finished_ && !cancel_ && failure_.empty(); }
+    // Stopped on cancel() before its end (a cancel after the last record
+    // leaves the job done).
+    bool cancelled() const { return finished_ && failure_.empty() && done_ < total_; }
+    // Ran to its end. A restore that did counts the records that differed
+    // after writing apart (restore_job::differed).
+    bool succeeded() const { return finished_ && failure_.empty() && done_ == total_; }
     // Why the job ended early (English, one line); empty when it did not.
     const std::string& failure() const { return failure_; }
     stop_reason failure_kind() const { return failure_kind_; }
@@ -85,6 +89,7 @@ protected:
     virtual void next_step() = 0;
     // The awaited reply of the current step arrived.
     virtual void step_reply(std::span<const uint8_t> record) = 0;
+    // What the step in flight does, for messages ("writing macro group 3").
     virtual std::string current_label() const = 0;
 
     void await(uint8_t command, uint8_t sub, size_t size);
@@ -99,6 +104,7 @@ protected:
 
 private:
     void continue_facts();
+    std::string step_label() const;
 
     job_channel* channel_ = nullptr;
     std::optional<awaited_reply> awaiting_;
