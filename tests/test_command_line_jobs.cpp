@@ -10,10 +10,9 @@
 #include <vector>
 
 #include "app/command_line.h"
+#include "app/demo_keyboard.h"
 #include "link/device_lock.h"
-#include "link/link_kind.h"
 #include "maint/backup_file.h"
-#include "sim/virtual_keyboard.h"
 #include "temp_dir.h"
 
 namespace qvk {
@@ -123,8 +122,7 @@ TEST_F(program, FailuresExitNonZeroWithAOneLineReason) {
     {
         SCOPED_TRACE("held by another program");
         ::setenv("XDG_RUNTIME_DIR", runtime_.path().c_str(), 1);
-        const sim::virtual_keyboard demo(kind_usb, "QVK Demo Keyboard", 0x0105);
-        std::optional<device_lock> held = device_lock::take(demo.open_path());
+        std::optional<device_lock> held = device_lock::take(make_demo_keyboard().open_path);
         ::unsetenv("XDG_RUNTIME_DIR");
         ASSERT_TRUE(held);
         expect_refused(run("--demo --restore " + good), "in use by another program (process " +

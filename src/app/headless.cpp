@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/demo_keyboard.h"
 #include "link/device_lock.h"
 #include "link/hid_detect_dev.h"
 #include "link/hidapi_transport.h"
@@ -18,7 +19,6 @@
 #include "maint/backup_file.h"
 #include "maint/keyboard_jobs.h"
 #include "maint/link_job_runner.h"
-#include "sim/virtual_keyboard.h"
 
 namespace qvk {
 
@@ -92,9 +92,13 @@ void ask_identity(open_link& l, found& f) {
     f.trouble = "no answer";
 }
 
+// Keyboards the last search saw but this user may not open.
+std::vector<hid_detect_dev::denied_interface> denied_found;
+
 std::vector<found> search(const device_bus& bus) {
     hid_detect_dev detector(bus);
     detector.search();
+    denied_found = detector.denied();
     std::vector<found> out;
     for (uint32_t i = 0; i < detector.count(); ++i) {
         if (detector.kind_of(i) == kind_none) continue;
@@ -105,6 +109,13 @@ std::vector<found> search(const device_bus& bus) {
         out.push_back(std::move(f));
     }
     return out;
+}
+
+std::string access_denied_text(const hid_detect_dev::denied_interface& d) {
+    char mode[8];
+    std::snprintf(mode, sizeof mode, "%04o", d.access.mode & 07777);
+    return "access denied to " + d.open_path + " (owner " + d.access.owner + ", group " + d.access.group +
+           ", mode " + mode + "); install the tool's udev rule (see the README)";
 }
 
 std::string kind_name(uint32_t kind) {
@@ -133,7 +144,9 @@ int list_keyboards(const device_bus& bus) {
         line += f.answered ? f.name + "\t" + version_string(f.version) : "?\t?\t(" + f.trouble + ")";
         std::printf("%s\n", line.c_str());
     }
-    if (all.empty()) say("no keyboard found");
+    for (const hid_detect_dev::denied_interface& d : denied_found)
+        std::printf("-\t%s\t?\t?\t(%s)\n", kind_name(d.kind).c_str(), access_denied_text(d).c_str());
+    if (all.empty() && denied_found.empty()) say("no keyboard found");
     return 0;
 }
 
@@ -141,7 +154,7 @@ int list_keyboards(const device_bus& bus) {
 std::optional<found> choose(const device_bus& bus, const std::string& device, std::string& reason) {
     std::vector<found> all = search(bus);
     if (all.empty()) {
-        reason = "no keyboard found";
+        reason = denied_found.empty() ? "no keyboard found" : access_denied_text(denied_found.front());
         return std::nullopt;
     }
     if (device.empty()) {
@@ -250,12 +263,7 @@ int run_on_keyboard(const device_bus& bus, const command_line& args) {
 int run_command_line_job(const command_line& args) {
     device_bus bus;
     bus.add(std::make_shared<hidapi_transport>());
-    if (args.demo) {
-        // The keyboard --demo shows in the window.
-        auto demo = std::make_shared<sim::virtual_transport>();
-        demo->add(std::make_shared<sim::virtual_keyboard>(kind_usb, "QVK Demo Keyboard", 0x0105));
-        bus.add(demo);
-    }
+    if (args.demo) bus.add(make_demo_keyboard().transport);
     if (args.what == command_line::action::list) return list_keyboards(bus);
     return run_on_keyboard(bus, args);
 }
