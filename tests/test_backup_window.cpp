@@ -96,6 +96,25 @@ TEST_F(BackupWindow, BackUpAndRestoreFromTheFirmwarePage) {
     EXPECT_TRUE(w.records().unsaved().empty());
 }
 
+TEST_F(BackupWindow, ACancelledBackupWritesNoFileAndFreesTheWindow) {
+    std::shared_ptr<sim::virtual_keyboard> kb;
+    Tmain_form& w = open_and_read(kb);
+    firmware_page* page = open_firmware(w);
+    ASSERT_TRUE(page);
+    dialogs_.file_to_save = QString::fromStdString(folder_.file("kb.qvkbak"));
+    page->backup_button()->click();
+    EXPECT_FALSE(page->job_cancel_button()->isHidden());
+    EXPECT_FALSE(page->backup_button()->isEnabled());
+    page->job_cancel_button()->click();
+    ASSERT_TRUE(wait_until([&] { return !w.job_running(); }, 20s));
+    EXPECT_FALSE(w.is_task_busy());
+    ASSERT_FALSE(dialogs_.messages.isEmpty());
+    EXPECT_EQ(dialogs_.messages.back(), QStringLiteral("备份已取消。"));
+    EXPECT_FALSE(std::filesystem::exists(folder_.file("kb.qvkbak")));
+    EXPECT_TRUE(page->backup_button()->isEnabled());
+    EXPECT_TRUE(page->job_cancel_button()->isHidden());
+}
+
 TEST_F(BackupWindow, ABrokenBackupIsRefusedBeforeAnythingIsSent) {
     std::shared_ptr<sim::virtual_keyboard> kb;
     Tmain_form& w = open_and_read(kb);
