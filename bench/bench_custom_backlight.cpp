@@ -44,6 +44,15 @@ public:
     std::string settings_file() const override { return {}; }
     void settings_not_saved(const std::string&) override {}
     void save_records(const std::vector<qvk::record_ref>&) override {}
+    bool start_backup(job_progress, std::function<void(const qvk::backup::backup_job&)>) override { return false; }
+    bool start_restore(qvk::backup::contents, job_progress,
+                       std::function<void(const qvk::backup::restore_job&)>) override {
+        return false;
+    }
+    void cancel_job() override {}
+    bool job_running() const override { return false; }
+    void offer_restore_on_return(const QString&, const QString&) override {}
+    QString name_of_record(qvk::record_ref) const override { return {}; }
     qvk::edit_scope begin_edit(const qvk::keyboard_page&, std::initializer_list<qvk::record_ref> records) override {
         return qvk::edit_scope(records_, 0, records);
     }

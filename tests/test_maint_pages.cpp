@@ -46,6 +46,8 @@ protected:
         if (kb_) transport_->remove(kb_);
         dialogs_.messages.clear();
         dialogs_.answer_yes = true;
+        // No backup first when an update or the bootloader is asked for.
+        dialogs_.save_answer = save_choice::discard;
         kb_ = add_keyboard(kind, "QVK Test", version);
         if (prepare) prepare(*kb_);
         Tmain_form& w = open_window();

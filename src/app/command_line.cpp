@@ -21,6 +21,13 @@ bool one_of(std::string_view a, const std::string_view (&list)[N]) {
     return false;
 }
 
+command_line refused(std::string reason) {
+    command_line c;
+    c.what = command_line::action::refuse;
+    c.reason = std::string(tool_name) + ": " + reason;
+    return c;
+}
+
 } // namespace
 
 command_line parse_command_line(int argc, char** argv) {
@@ -37,7 +44,21 @@ command_line parse_command_line(int argc, char** argv) {
             c.what = command_line::action::version;
             return c;
         }
-        if (a == "--demo") {
+        if (a == "--list" || a == "--backup" || a == "--restore") {
+            // One job without a window: --list, --backup FILE or --restore FILE.
+            if (c.what != command_line::action::run)
+                return refused("give only one of --list, --backup and --restore");
+            c.what = a == "--list"     ? command_line::action::list
+                     : a == "--backup" ? command_line::action::backup
+                                       : command_line::action::restore;
+            if (c.what != command_line::action::list) {
+                if (i + 1 >= argc || argv[i + 1][0] == '\0') return refused(std::string(a) + " needs a file name");
+                c.file = argv[++i];
+            }
+        } else if (a == "--device") {
+            if (i + 1 >= argc || argv[i + 1][0] == '\0') return refused("--device needs a number or a name");
+            c.device = argv[++i];
+        } else if (a == "--demo") {
             c.demo = true;
         } else if (a.substr(0, screenshot_flag.size()) == screenshot_flag) {
             c.screenshot = std::string(a.substr(screenshot_flag.size()));
@@ -55,17 +76,25 @@ command_line parse_command_line(int argc, char** argv) {
             return c;
         }
     }
+    if (!c.device.empty() && c.what != command_line::action::backup && c.what != command_line::action::restore)
+        return refused("--device goes with --backup or --restore");
     return c;
 }
 
 std::string usage_text() {
     return std::string("Usage: ") + tool_name +
            " [-hide] [--demo] [--screenshot=FILE]\n"
+           "       " + std::string(tool_name) + " [--demo] --list | --backup FILE | --restore FILE [--device N|NAME]\n"
            "Configures the QVK dual-mode keyboard: layers, macros, lighting, settings and firmware.\n"
            "\n"
            "  -hide              start behind the tray icon (as the first argument)\n"
            "  --demo             add a virtual keyboard, to try every page without one\n"
            "  --screenshot=FILE  save a picture of the window to FILE after a moment, then quit\n"
+           "  --list             print the keyboards found (index, link, name, firmware) and exit\n"
+           "  --backup FILE      save every record of the keyboard to FILE, without a window\n"
+           "  --restore FILE     write FILE back to the keyboard and check every record, without a window\n"
+           "  --device N|NAME    the keyboard to back up or restore when several are connected\n"
+           "                     (exit status: 0 done, 1 failed, 2 wrong command line)\n"
            "  --help             print this help and exit\n"
            "  --version          print the version and exit\n";
 }

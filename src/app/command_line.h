@@ -5,6 +5,11 @@
 //   --screenshot=FILE  save a picture of the window to FILE after a moment
 //                      and quit (for the documentation)
 //   --help, --version  print and exit, without opening the window
+//   --list             print the keyboards found, one a line, and exit
+//   --backup FILE      back up the keyboard to FILE without a window
+//   --restore FILE     restore the keyboard from FILE without a window
+//   --device N|NAME    the keyboard --backup and --restore work on, when
+//                      more than one is connected (its --list index or name)
 // Anything else that looks like an option is refused: the tool prints why
 // and how it is used, and exits with status 2. Qt's own options (-platform,
 // -style, ...) pass through to Qt.
@@ -17,13 +22,20 @@ constexpr const char* tool_name = "qvk-tools";
 constexpr const char* tool_version = "1.1";
 
 struct command_line {
-    enum class action { run, help, version, refuse };
+    enum class action { run, help, version, refuse, list, backup, restore };
     action what = action::run;
     // Why the command line was refused (one line), for action::refuse.
     std::string reason;
     bool hide = false;
     bool demo = false;
     std::string screenshot;
+    // The backup file of action::backup and action::restore.
+    std::string file;
+    // --device: a list index or a keyboard's name; empty when not given.
+    std::string device;
+
+    // Runs without a window.
+    bool headless() const { return what == action::list || what == action::backup || what == action::restore; }
 };
 
 command_line parse_command_line(int argc, char** argv);

@@ -1,7 +1,10 @@
 #include "app/firmware_page.h"
 
+#include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QHBoxLayout>
+#include <QStandardPaths>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -12,6 +15,8 @@
 #include "link/keyboard_records.h"
 #include "link/link_kind.h"
 #include "link/packet.h"
+#include "common/text_format.h"
+#include "maint/backup_file.h"
 #include "maint/firmware_file.h"
 #include "ui/dialogs.h"
 #include "ui/page_host.h"
@@ -45,6 +50,12 @@ const page_text page_texts[] = {
      "恢复默认值：当键盘处于Bootloader模式时，可进行默认值的恢复，恢复默认值会先擦除存储器后再恢复预置的配置，需要一些时间，"
      "请耐心等待。当完成后，会有提示，这时可切换到键盘模式，即恢复到出厂状态了。"},
     {"Button11", 88, "恢复默认值"},
+    {"backup_label", 9729,
+     "备份键盘：把键盘中保存的全部数据（功能层、触发层、宏、灯光、自定义图片和设备设置）保存到一个文件；"
+     "恢复时逐项写入键盘，并读回校验。"},
+    {"backup_button", 9700, "备份键盘"},
+    {"restore_button", 9701, "恢复备份"},
+    {"job_cancel_button", 9702, "取消"},
 };
 
 namespace txt {
@@ -66,6 +77,35 @@ constexpr uint32_t older = 359;
 constexpr uint32_t checksum = 360;
 constexpr uint32_t start_ble = 361;
 constexpr uint32_t start = 362;
+// Whole-keyboard backup and restore.
+constexpr uint32_t backup_caption = 9700;
+constexpr uint32_t cancel = 9702;
+constexpr uint32_t backup_filter = 9703;
+constexpr uint32_t backup_save_title = 9704;
+constexpr uint32_t backup_open_title = 9705;
+constexpr uint32_t backup_saved = 9706;
+constexpr uint32_t backup_not_written = 9707;
+constexpr uint32_t not_a_backup = 9708;
+constexpr uint32_t newer_backup = 9709;
+constexpr uint32_t damaged_backup = 9710;
+constexpr uint32_t backup_open_failed = 9711;
+constexpr uint32_t other_layout = 9712;
+constexpr uint32_t restore_question = 9713;
+constexpr uint32_t restored = 9714;
+constexpr uint32_t differed = 9715;
+constexpr uint32_t skipped = 9716;
+constexpr uint32_t link_lost = 9717;
+constexpr uint32_t no_answer = 9718;
+constexpr uint32_t broken_reply = 9719;
+constexpr uint32_t not_sent = 9720;
+constexpr uint32_t backup_cancelled = 9721;
+constexpr uint32_t restore_cancelled = 9722;
+constexpr uint32_t backup_failed = 9723;
+constexpr uint32_t restore_stopped = 9724;
+constexpr uint32_t backup_before_update = 9725;
+constexpr uint32_t backup_before_bootloader = 9726;
+constexpr uint32_t do_backup = 9727;
+constexpr uint32_t no_backup = 9728;
 } // namespace txt
 
 const char* const text_defaults_question =
@@ -91,6 +131,36 @@ const char* const text_start_ble =
     "升级大约需要1分钟左右，请耐心等待，请勿中断！\r\n确认开始更新固件吗？";
 const char* const text_start = "确认开始更新固件吗？";
 
+const char* const text_backup_caption = "备份键盘";
+const char* const text_cancel = "取消";
+const char* const text_backup_filter = "键盘备份文件(*.qvkbak);;所有文件(*.*)";
+const char* const text_backup_save_title = "保存键盘备份";
+const char* const text_backup_open_title = "选择键盘备份";
+const char* const text_backup_saved = "键盘的全部数据已备份到：\r\n%s";
+const char* const text_backup_not_written = "备份文件无法写入：\r\n%s";
+const char* const text_not_a_backup = "这不是键盘备份文件，没有发送任何数据。";
+const char* const text_newer_backup = "这个备份由更新版本的工具生成，没有发送任何数据。";
+const char* const text_damaged_backup = "备份文件已损坏，没有发送任何数据。";
+const char* const text_backup_open_failed = "备份文件打开失败，没有发送任何数据。";
+const char* const text_other_layout = "这个备份属于按键布局不同的键盘，没有发送任何数据。";
+const char* const text_restore_question = "恢复将覆盖键盘中保存的全部数据，确认吗？";
+const char* const text_restored = "%u 项数据已写入键盘并读回校验。";
+const char* const text_differed = "以下数据写入后，键盘中保存的是其他内容：\r\n%s";
+const char* const text_skipped = "这个键盘没有以下数据，未写入：\r\n%s";
+const char* const text_link_lost = "键盘已断开连接。";
+const char* const text_no_answer = "键盘没有应答。";
+const char* const text_broken_reply = "键盘的应答数据不完整。";
+const char* const text_not_sent = "数据未能发送。";
+const char* const text_backup_cancelled = "备份已取消。";
+const char* const text_restore_cancelled = "恢复已取消。";
+const char* const text_backup_failed = "备份失败：%s";
+const char* const text_restore_stopped = "恢复中断：%s";
+const char* const text_backup_before_update = "在更新固件之前，是否先备份键盘的全部数据？";
+const char* const text_backup_before_bootloader =
+    "在切换到Bootloader模式之前，是否先备份键盘的全部数据？（恢复默认值会清空键盘中的数据）";
+const char* const text_do_backup = "备份";
+const char* const text_no_backup = "不备份";
+
 const char* const file_filter = "firmware file(*.qvk);;all file(*.*)";
 const char* const file_title = "choice a firmware file...";
 
@@ -108,6 +178,48 @@ constexpr uint8_t image_stored = 32;
 
 int reports_for(size_t bytes) {
     return int((bytes + packet::chunk_data_max - 1) / packet::chunk_data_max);
+}
+
+// Why a job stopped, in the window's language.
+QString stop_text(page_host& h, backup::keyboard_job::stop_reason r) {
+    using reason = backup::keyboard_job::stop_reason;
+    switch (r) {
+    case reason::link_lost: return h.lng(txt::link_lost, text_link_lost);
+    case reason::no_answer: return h.lng(txt::no_answer, text_no_answer);
+    case reason::broken_reply: return h.lng(txt::broken_reply, text_broken_reply);
+    case reason::does_not_fit: return h.lng(txt::other_layout, text_other_layout);
+    case reason::send_refused:
+    case reason::none: break;
+    }
+    return h.lng(txt::not_sent, text_not_sent);
+}
+
+QString filled(page_host& h, uint32_t id, const char* text, const std::vector<format_value>& values) {
+    return QString::fromStdString(format_template(h.lng(id, text).toStdString(), values));
+}
+
+// What a restore did, in a few lines: how many records went in and were
+// checked, which differed afterwards, which the keyboard does not have.
+QString restore_report(page_host& h, const backup::restore_job& job) {
+    using outcome = backup::restore_job::outcome;
+    int64_t written = 0;
+    QStringList differed, skipped;
+    for (const backup::restore_job::entry& e : job.report()) {
+        if (e.what == outcome::verified || e.what == outcome::sent) ++written;
+        if (e.what == outcome::differed) differed << h.name_of_record(e.ref);
+        if (e.what == outcome::skipped) skipped << h.name_of_record(e.ref);
+    }
+    QStringList lines;
+    if (job.cancelled())
+        lines << h.lng(txt::restore_cancelled, text_restore_cancelled);
+    else if (!job.succeeded())
+        lines << filled(h, txt::restore_stopped, text_restore_stopped, {stop_text(h, job.failure_kind()).toStdString()});
+    lines << filled(h, txt::restored, text_restored, {written});
+    if (!differed.isEmpty())
+        lines << filled(h, txt::differed, text_differed, {differed.join(QStringLiteral(", ")).toStdString()});
+    if (!skipped.isEmpty())
+        lines << filled(h, txt::skipped, text_skipped, {skipped.join(QStringLiteral(", ")).toStdString()});
+    return lines.join(QStringLiteral("\r\n"));
 }
 
 } // namespace
@@ -164,6 +276,16 @@ void firmware_page::build() {
     label("Label37");
     defaults_button_ = button("Button11");
     row({defaults_button_});
+    label("backup_label");
+    backup_button_ = button("backup_button");
+    restore_button_ = button("restore_button");
+    job_cancel_button_ = button("job_cancel_button");
+    job_cancel_button_->hide();
+    row({backup_button_, restore_button_, job_cancel_button_});
+    job_progress_bar_ = new QProgressBar(root_);
+    job_progress_bar_->setObjectName(QStringLiteral("job_progress_bar"));
+    job_progress_bar_->hide();
+    lay->addWidget(job_progress_bar_);
     lay->addStretch();
 
     QObject::connect(choose_button_, &QPushButton::clicked, root_, [this] { Button7Click(); });
@@ -171,6 +293,9 @@ void firmware_page::build() {
     QObject::connect(bootloader_button_, &QPushButton::clicked, root_, [this] { Button9Click(); });
     QObject::connect(keyboard_mode_button_, &QPushButton::clicked, root_, [this] { Button10Click(); });
     QObject::connect(defaults_button_, &QPushButton::clicked, root_, [this] { Button11Click(); });
+    QObject::connect(backup_button_, &QPushButton::clicked, root_, [this] { backup_click(); });
+    QObject::connect(restore_button_, &QPushButton::clicked, root_, [this] { restore_click(); });
+    QObject::connect(job_cancel_button_, &QPushButton::clicked, root_, [this] { host().cancel_job(); });
 }
 
 void firmware_page::apply_texts() {
@@ -196,6 +321,10 @@ void firmware_page::set_buttons_by_kind() {
     bootloader_button_->setEnabled(kind == kind_usb || kind == kind_rf_receiver);
     keyboard_mode_button_->setEnabled(kind == kind_usb_boot || kind == kind_rf_boot);
     defaults_button_->setEnabled(kind == kind_usb_boot);
+    const bool job = host().job_running();
+    backup_button_->setEnabled(is_keyboard_kind(kind) && !job);
+    restore_button_->setEnabled(is_keyboard_kind(kind) && !job);
+    job_cancel_button_->setVisible(job);
 }
 
 bool firmware_page::ask(uint32_t caption_id, const char* caption, uint32_t text_id, const char* text) {
@@ -254,6 +383,12 @@ bool firmware_page::tell_fault(firmware::fault f) {
 // ---------------------------------------------------------------- sending
 
 void firmware_page::Button8Click() {
+    const uint32_t kind = host().link_kind();
+    if (kind == kind_none || !file_accepted_ || file_.size() <= firmware::header_size) return;
+    offer_backup_then(txt::backup_before_update, text_backup_before_update, [this] { start_update(); });
+}
+
+void firmware_page::start_update() {
     const uint32_t kind = host().link_kind();
     if (kind == kind_none || !file_accepted_ || file_.size() <= firmware::header_size) return;
     if (!ask(txt::reminder, text_reminder, kind == kind_ble ? txt::start_ble : txt::start,
@@ -347,7 +482,10 @@ void firmware_page::on_status(uint8_t s) {
 // ---------------------------------------------------------------- modes and defaults
 
 void firmware_page::Button9Click() {
-    if (host().link_kind() == kind_usb) host().send_command(cmd::start_bootloader, 0, 0, 0, 0, true);
+    if (host().link_kind() != kind_usb) return;
+    offer_backup_then(txt::backup_before_bootloader, text_backup_before_bootloader, [this] {
+        if (host().link_kind() == kind_usb) host().send_command(cmd::start_bootloader, 0, 0, 0, 0, true);
+    });
 }
 
 void firmware_page::Button10Click() {
@@ -358,6 +496,140 @@ void firmware_page::Button11Click() {
     if (host().link_kind() != kind_usb_boot) return;
     if (ask(txt::dangerous, text_dangerous, txt::defaults_question, text_defaults_question))
         host().send_command(cmd::factory_defaults, 0, 0, 0, 0, true);
+}
+
+// ---------------------------------------------------------------- backup and restore
+
+QString firmware_page::backups_folder() {
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/qvk-tools/backups");
+}
+
+void firmware_page::show_job_progress(size_t done, size_t total) {
+    job_progress_bar_->setRange(0, int(total));
+    job_progress_bar_->setValue(int(std::min(done, total)));
+    job_progress_bar_->show();
+    set_buttons_by_kind();
+}
+
+void firmware_page::job_ended() {
+    job_progress_bar_->hide();
+    set_buttons_by_kind();
+}
+
+bool firmware_page::run_backup(const QString& path, std::function<void()> saved) {
+    QPointer<QWidget> alive = root_;
+    const bool started = host().start_backup(
+        [this, alive](size_t done, size_t total) {
+            if (alive) show_job_progress(done, total);
+        },
+        [this, alive, path, saved = std::move(saved)](const backup::backup_job& job) {
+            if (!alive) return;
+            job_ended();
+            if (job.cancelled()) {
+                host().dialogs().show_message(host().lng(txt::backup_cancelled, text_backup_cancelled));
+                return;
+            }
+            if (!job.succeeded()) {
+                host().dialogs().show_message(filled(host(), txt::backup_failed, text_backup_failed,
+                                                     {stop_text(host(), job.failure_kind()).toStdString()}));
+                return;
+            }
+            if (!backup::save(QFile::encodeName(path).toStdString(), job.result())) {
+                host().dialogs().show_message(
+                    filled(host(), txt::backup_not_written, text_backup_not_written, {path.toStdString()}));
+                return;
+            }
+            if (saved) saved();
+        });
+    if (started) show_job_progress(0, 1);
+    return started;
+}
+
+void firmware_page::backup_click() {
+    if (!is_keyboard_kind(host().link_kind()) || host().job_running()) return;
+    const QString path = host().dialogs().save_file_name(host().lng(txt::backup_save_title, text_backup_save_title),
+                                                         host().lng(txt::backup_filter, text_backup_filter),
+                                                         QStringLiteral("qvkbak"));
+    if (path.isEmpty()) return;
+    QPointer<QWidget> alive = root_;
+    run_backup(path, [this, alive, path] {
+        if (alive)
+            host().dialogs().show_message(
+                filled(host(), txt::backup_saved, text_backup_saved, {path.toStdString()}));
+    });
+}
+
+void firmware_page::restore_click() {
+    if (!is_keyboard_kind(host().link_kind()) || host().job_running()) return;
+    const QString path = host().dialogs().open_file_name(host().lng(txt::backup_open_title, text_backup_open_title),
+                                                         host().lng(txt::backup_filter, text_backup_filter));
+    if (path.isEmpty()) return;
+    // Every field and checksum is checked before anything is sent.
+    backup::load_result loaded = backup::load(QFile::encodeName(path).toStdString());
+    switch (loaded.error) {
+    case backup::load_error::none: break;
+    case backup::load_error::open_failed:
+        host().dialogs().show_message(host().lng(txt::backup_open_failed, text_backup_open_failed));
+        return;
+    case backup::load_error::not_a_backup:
+        host().dialogs().show_message(host().lng(txt::not_a_backup, text_not_a_backup));
+        return;
+    case backup::load_error::newer_version:
+        host().dialogs().show_message(host().lng(txt::newer_backup, text_newer_backup));
+        return;
+    case backup::load_error::damaged:
+        host().dialogs().show_message(host().lng(txt::damaged_backup, text_damaged_backup));
+        return;
+    }
+    if (!ask(txt::backup_caption, text_backup_caption, txt::restore_question, text_restore_question)) return;
+    if (!root_ || !is_keyboard_kind(host().link_kind())) return;
+    QPointer<QWidget> alive = root_;
+    const bool started = host().start_restore(
+        std::move(loaded.backup),
+        [this, alive](size_t done, size_t total) {
+            if (alive) show_job_progress(done, total);
+        },
+        [this, alive](const backup::restore_job& job) {
+            if (!alive) return;
+            job_ended();
+            if (!job.refused().empty()) {
+                host().dialogs().show_message(host().lng(txt::other_layout, text_other_layout));
+                return;
+            }
+            host().dialogs().show_message(restore_report(host(), job));
+        });
+    if (started) show_job_progress(0, 1);
+}
+
+void firmware_page::offer_backup_then(uint32_t text_id, const char* text, std::function<void()> go_on) {
+    if (!is_keyboard_kind(host().link_kind()) || !host().initial_read_finished()) {
+        go_on();
+        return;
+    }
+    const save_choice c = host().dialogs().ask_save_discard_cancel(
+        host().lng(txt::backup_caption, text_backup_caption), host().lng(text_id, text),
+        {host().lng(txt::do_backup, text_do_backup), host().lng(txt::no_backup, text_no_backup),
+         host().lng(txt::cancel, text_cancel)});
+    if (!root_ || c == save_choice::cancel || !is_keyboard_kind(host().link_kind())) return;
+    if (c == save_choice::discard) {
+        go_on();
+        return;
+    }
+    // Kept in the user's data folder, named after the keyboard and the time.
+    const QString folder = backups_folder();
+    QDir().mkpath(folder);
+    QString name = host().connected_device_name();
+    for (QChar& ch : name)
+        if (!ch.isLetterOrNumber()) ch = QLatin1Char('_');
+    const QString path = folder + QLatin1Char('/') + name + QLatin1Char('-') +
+                         QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss")) +
+                         QStringLiteral(".qvkbak");
+    const QString keyboard = host().connected_device_name();
+    QPointer<QWidget> alive = root_;
+    run_backup(path, [this, alive, keyboard, path, go_on = std::move(go_on)] {
+        host().offer_restore_on_return(keyboard, path);
+        if (alive) go_on();
+    });
 }
 
 } // namespace qvk

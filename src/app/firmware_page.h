@@ -8,6 +8,7 @@
 #include <QObject>
 #include <QPointer>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -44,6 +45,15 @@ public:
     QPushButton* defaults_button() const { return defaults_button_; }
     QProgressBar* progress_bar() const { return pb_send_pos_; }
     bool file_loaded() const { return !file_.empty(); }
+    // Whole-keyboard backup and restore.
+    void backup_click();
+    void restore_click();
+    QPushButton* backup_button() const { return backup_button_; }
+    QPushButton* restore_button() const { return restore_button_; }
+    QPushButton* job_cancel_button() const { return job_cancel_button_; }
+    QProgressBar* job_progress_bar() const { return job_progress_bar_; }
+    // Where backups made before an update or reset are kept.
+    static QString backups_folder();
     QWidget* root() const { return root_; }
 
 private:
@@ -58,6 +68,14 @@ private:
     void show_progress(size_t image_bytes);
     void release_file();
     void on_status(uint8_t status);
+    // Before an update or the switch to the bootloader: a backup first
+    // (then `go_on` once it is saved), no backup (`go_on` now), or neither.
+    void offer_backup_then(uint32_t text_id, const char* text, std::function<void()> go_on);
+    // Runs a backup into `path`; `saved` runs when the file is written.
+    bool run_backup(const QString& path, std::function<void()> saved);
+    void show_job_progress(size_t done, size_t total);
+    void job_ended();
+    void start_update();
     // A Yes/No question; false also when the page went away meanwhile.
     bool ask(uint32_t caption_id, const char* caption, uint32_t text_id, const char* text);
 
@@ -69,6 +87,10 @@ private:
     QPushButton* keyboard_mode_button_ = nullptr;
     QPushButton* defaults_button_ = nullptr;
     QProgressBar* pb_send_pos_ = nullptr;
+    QPushButton* backup_button_ = nullptr;
+    QPushButton* restore_button_ = nullptr;
+    QPushButton* job_cancel_button_ = nullptr;
+    QProgressBar* job_progress_bar_ = nullptr;
 
     // The chosen file, from reading it until it is sent or replaced; only a
     // file that passed every check is kept and may be sent.

@@ -1,5 +1,6 @@
 // Entry of the keyboard configuration tool.
 //   qvk-tools [-hide] [--demo] [--help] [--version]
+//   qvk-tools [--demo] --list | --backup FILE | --restore FILE [--device N|NAME]
 
 #include <QApplication>
 #include <QMessageBox>
@@ -10,6 +11,7 @@
 #include <filesystem>
 
 #include "app/command_line.h"
+#include "app/headless.h"
 #include "app/main_form.h"
 #include "common/app_paths.h"
 #include "link/hidapi_transport.h"
@@ -23,6 +25,9 @@ int main(int argc, char** argv) {
     case qvk::command_line::action::refuse:
         std::fprintf(stderr, "%s\n%s", args.reason.c_str(), qvk::usage_text().c_str());
         return 2;
+    case qvk::command_line::action::list:
+    case qvk::command_line::action::backup:
+    case qvk::command_line::action::restore: return qvk::run_command_line_job(args);
     case qvk::command_line::action::run: break;
     }
     QApplication app(argc, argv);

@@ -25,6 +25,7 @@
 #include "link/save_check.h"
 #include "link/status_gate.h"
 #include "app/main_form_texts.h"
+#include "link/device_lock.h"
 #include "link/hid_detect_dev.h"
 #include "link/hidconnect.h"
 #include "link/initial_read.h"
@@ -252,6 +253,16 @@ public:
     void save_records(const std::vector<record_ref>& list) override;
     // Redraws every unsaved mark from the event loop, once for many calls.
     void refresh_marks_soon();
+    // ---- Whole-keyboard backup and restore (main_form_jobs.cpp)
+    bool start_backup(job_progress progress, std::function<void(const backup::backup_job&)> done) override;
+    bool start_restore(backup::contents backup, job_progress progress,
+                       std::function<void(const backup::restore_job&)> done) override;
+    void cancel_job() override;
+    bool job_running() const override { return job_ != nullptr; }
+    void offer_restore_on_return(const QString& keyboard_name, const QString& path) override;
+    QString name_of_record(record_ref r) const override { return record_title(r); }
+    // How long the keyboard may take with the next report of a job's reply.
+    void set_job_reply_timeout(int ms) { job_reply_timeout_ms_ = ms; }
 
 protected:
     bool event(QEvent* e) override;
@@ -390,6 +401,26 @@ private:
     QLabel* saved_note_ = nullptr;
     QTimer* saved_note_timer_ = nullptr;
     QTimer* save_check_timer_ = nullptr;
+    // ---- Whole-keyboard backup and restore (main_form_jobs.cpp)
+    struct running_job;
+    bool start_job(std::shared_ptr<running_job> job);
+    // A report of the job's awaited reply; true when the job took it.
+    bool take_job_reply(const packet::packet64& p);
+    // Moves the job on after it heard something: progress, or its end.
+    void job_stepped();
+    // The link is going: the job ends with it.
+    void end_job_with_link();
+    void end_job();
+    // Offers the backup made before an update or reset to its keyboard.
+    void offer_backup_restore();
+    std::shared_ptr<running_job> job_;
+    QTimer* job_timer_ = nullptr;
+    int job_reply_timeout_ms_ = 3000;
+    QString restore_offer_name_, restore_offer_path_;
+    // One program at a time talks to a keyboard: the connected one's lock.
+    // False (and the user told which process has it) when another holds it.
+    bool take_device_lock(uint32_t index);
+    std::optional<device_lock> device_lock_;
 
     options opts_;
     app_settings settings_;

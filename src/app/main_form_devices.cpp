@@ -247,6 +247,7 @@ bool Tmain_form::connect_device(uint32_t index) {
     if (!detector_ || index >= detector_->count() || detector_->kind_of(index) == kind_none || active_link_ ||
         teardown_pending_)
         return true;
+    if (!take_device_lock(index)) return true;
     timer_detect_hid_device_->stop();
     current_index_ = index;
     active_link_ = std::make_unique<hidconnect>(sink_.get(), detector_->kind_of(index), index,
@@ -259,6 +260,7 @@ bool Tmain_form::connect_device(uint32_t index) {
         return false;
     }
     active_link_.reset();
+    device_lock_.reset();
     current_index_ = hid_detect_dev::max_entries;
     return true;
 }
@@ -266,7 +268,9 @@ bool Tmain_form::connect_device(uint32_t index) {
 void Tmain_form::disconnect_device() {
     hide_read_progress();
     if (!active_link_) return;
+    end_job_with_link();
     active_link_.reset();
+    device_lock_.reset();
     draw_entry(current_index_, false);
     set_title(current_index_, false);
     current_index_ = hid_detect_dev::max_entries;

@@ -145,7 +145,7 @@ void Tmain_form::on_report_queued() {
     if (const uint8_t c = packet::command_of(p.data()); c != cmd::maintenance_status && c != cmd::read_battery)
         status_gate_.something_else();
     if (is_keyboard_kind(active_link_->get_kind())) {
-        if (!take_save_check_reply(p)) route_keyboard_reply(p);
+        if (!take_job_reply(p) && !take_save_check_reply(p)) route_keyboard_reply(p);
         refresh_marks_soon();
     }
     else if (is_bootloader_kind(active_link_->get_kind()))
@@ -376,6 +376,7 @@ void Tmain_form::continue_initial_read() {
         request_battery_update();
         if (!records_->sources.received(record_ref::of(record_kind::lighting))) offer_lighting_read_again();
         offer_write_back();
+        offer_backup_restore();
         return;
     }
     initial_read_.finished = false;

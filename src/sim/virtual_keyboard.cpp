@@ -65,6 +65,8 @@ std::string virtual_keyboard::id_string() const {
     return id;
 }
 
+bool virtual_keyboard::is_virtual_path(const std::string& path) { return path.rfind(path_prefix, 0) == 0; }
+
 std::string virtual_keyboard::open_path() const {
     std::lock_guard<std::mutex> g(lock_);
     return std::string(path_prefix) + std::to_string(number_) + "/" + std::to_string(kind_);

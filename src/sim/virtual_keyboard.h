@@ -40,6 +40,9 @@ public:
     uint32_t kind() const;
     std::string id_string() const;
     std::string open_path() const;
+    // Whether a path names a virtual device. Such a device lives inside the
+    // process that made it: no other program can reach it.
+    static bool is_virtual_path(const std::string& path);
 
     void set_report_interval(std::chrono::microseconds interval);
     // The name and version the device-information reply carries. An empty

@@ -5,6 +5,7 @@
 
 #include <QString>
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "link/record_sources.h"
 
 #include "link/edit_history.h"
+#include "maint/keyboard_jobs.h"
 
 class QWidget;
 
@@ -92,6 +94,27 @@ public:
     // compared before it counts as saved (records the window cannot write
     // whole are left out).
     virtual void save_records(const std::vector<record_ref>& list) = 0;
+
+    // ---- Whole-keyboard backup and restore
+    // A job over the connected keyboard: a backup of what it holds, or a
+    // restore of a checked backup (every record written and read back).
+    // While it runs its replies go to it, not into the tool's copy, and the
+    // busy state holds. `progress` follows the records; `done` is called
+    // once when the job ends, also when the link goes. False when no job
+    // can start now (the user was told why, or declined).
+    using job_progress = std::function<void(size_t done, size_t total)>;
+    virtual bool start_backup(job_progress progress, std::function<void(const backup::backup_job&)> done) = 0;
+    virtual bool start_restore(backup::contents backup, job_progress progress,
+                               std::function<void(const backup::restore_job&)> done) = 0;
+    // Stops the job once the record in flight is done.
+    virtual void cancel_job() = 0;
+    virtual bool job_running() const = 0;
+    // A backup made for `path` before an update or reset: when a keyboard
+    // of that name has connected and been read again, the user is offered
+    // to restore it.
+    virtual void offer_restore_on_return(const QString& keyboard_name, const QString& path) = 0;
+    // The name a record goes by in messages ("功能层2").
+    virtual QString name_of_record(record_ref r) const = 0;
 };
 
 } // namespace qvk
