@@ -125,12 +125,6 @@ bool save_check::matches(std::span<const uint8_t> read_back) const {
 
 void save_check::confirm(keyboard_records& rec, std::span<const uint8_t> read_back) const {
     rec.sources.mark_received(record_);
-    // The custom picture buffer is the picture last read from the keyboard
-    // (the page edits a copy of its own): the one read back is now that.
-    if (record_.kind == record_kind::custom_picture && read_back.size() >= rec.custom_picture.size()) {
-        std::copy_n(read_back.begin(), rec.custom_picture.size(), rec.custom_picture.begin());
-        rec.custom_picture_number = record_.index;
-    }
     rec.holds.set(record_, read_back.first(std::min(read_back.size(), reply_size_)));
 }
 

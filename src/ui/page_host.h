@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "link/record_sources.h"
-
+#include "lighting/lighting_parts.h"
 #include "link/edit_history.h"
+#include "link/record_sources.h"
 
 class QWidget;
 
@@ -92,6 +92,9 @@ public:
     // compared before it counts as saved (records the window cannot write
     // whole are left out).
     virtual void save_records(const std::vector<record_ref>& list) = 0;
+    // Writes the parts of the lighting record named that differ, each part
+    // checked before the next goes.
+    virtual void save_lighting(led::parts parts) = 0;
 };
 
 } // namespace qvk
