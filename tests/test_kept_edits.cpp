@@ -63,6 +63,27 @@ TEST(KeptEdits, ARecordReplacedWholeStaysReplaced) {
     EXPECT_EQ(next.tlayers[1][0], 3);
 }
 
+// Every custom picture has its own copy: edits of two pictures are kept and
+// come back each into its own slot.
+TEST(KeptEdits, EditsOfSeveralCustomPicturesComeBackEachToItsOwn) {
+    keyboard_records lost;
+    for (unsigned p : {3u, 7u}) {
+        lost.receive(record_ref::custom_picture(p));
+        lost.custom_pictures[p][0] = uint8_t(p);
+    }
+    kept_edits kept;
+    kept.keep("QVK A", 1, lost);
+    auto k = kept.take("QVK A", 1);
+    ASSERT_TRUE(k);
+    keyboard_records next;
+    next.receive(record_ref::custom_picture(7)); // read again before the offer
+    EXPECT_EQ(kept_edits::restore(*k, next),
+              (std::vector<record_ref>{record_ref::custom_picture(3), record_ref::custom_picture(7)}));
+    EXPECT_EQ(next.custom_pictures[3][0], 3);
+    EXPECT_EQ(next.custom_pictures[7][0], 7);
+    EXPECT_EQ(next.custom_pictures[5][0], 0);
+}
+
 TEST(RecordWrites, WholeRecordsGoWithTheirPagesWriteAndNumber) {
     keyboard_records r;
     r.macros[5].fill(2);

@@ -377,6 +377,30 @@ TEST_F(CustomPictures, CtrlSWritesEachPartCheckedAndAnAlteredPartKeepsItsMark) {
     EXPECT_TRUE(page_marked(w));
 }
 
+// Backlight values go as short commands that are not read back: with two of
+// them differing (undone after they were sent), Ctrl+S sends both, one after
+// the other, and none is refused as busy.
+TEST_F(PageSaves, CtrlSOnTheBacklightPageSendsEachDifferingValueInTurn) {
+    Tmain_form& w = open_board();
+    open_page(w, "led_bkl_lig", c_bkl_lig_edit, record_ref::of(record_kind::lighting));
+    auto& l = w.records().lighting;
+    l[led::off_red] = uint8_t(l[led::off_red] == 30 ? 31 : 30);
+    l[led::off_green] = uint8_t(l[led::off_green] == 60 ? 61 : 60);
+    l[led::off_ambient_groups] ^= 0x01; // the ambient page's part is not this page's to save
+    user_click(w);
+    ASSERT_TRUE(wait_until([&] { return page_marked(w); }));
+    kb_->clear_messages();
+    save_keys(w);
+    ASSERT_TRUE(wait_until([&] { return !w.is_busy() && !page_marked(w); }));
+    ASSERT_EQ(kb_->messages_of(cmd::bkl_red).size(), 1u);
+    EXPECT_EQ(kb_->messages_of(cmd::bkl_red)[0].sub, l[led::off_red]);
+    ASSERT_EQ(kb_->messages_of(cmd::bkl_green).size(), 1u);
+    EXPECT_EQ(kb_->messages_of(cmd::bkl_green)[0].sub, l[led::off_green]);
+    EXPECT_TRUE(kb_->messages_of(cmd::write_ambient_group).empty());
+    EXPECT_TRUE(w.records().differs(record_ref::of(record_kind::lighting)));
+    EXPECT_TRUE(dialogs_.messages.isEmpty()) << dialogs_.messages.join(QLatin1Char('\n')).toStdString();
+}
+
 // ---------------------------------------------------------------- device settings
 
 TEST_F(PageSaves, DeviceSettingValuesAreUndoneAndRedoneThroughTheShortcuts) {

@@ -153,7 +153,7 @@ void Tmain_form::save_lighting(led::parts parts) {
 }
 
 void Tmain_form::queue_save(record_ref r, led::parts parts) {
-    if (save_queue_.empty() && !save_check_) save_failed_ = false;
+    if (save_queue_.empty()) save_failed_ = false;
     for (queued_save& q : save_queue_)
         if (q.record == r) {
             q.parts |= parts;
