@@ -115,7 +115,8 @@ TEST(RecordWrites, BluetoothSettingsGoAsTheCommandsTheirPageSends) {
         std::vector<uint8_t> copy = held;
         copy[c.offset] = c.value;
         record_write expected = c.write;
-        if (expected.command == cmd::write_mac_table) expected.block.assign(copy.begin(), copy.begin() + record_size::mac_table);
+        if (expected.command == cmd::write_mac_table)
+            expected.block.assign(copy.begin(), copy.begin() + record_size::mac_table);
         EXPECT_EQ(writes_of(record_ref::of(record_kind::ble_params), copy, held),
                   std::vector<record_write>{expected})
             << c.what;
@@ -155,7 +156,8 @@ TEST(RecordWrites, LightingWritesOnlyThePartsThatDiffer) {
     const auto ambient = writes_of(record_ref::of(record_kind::lighting), all, held, led::part_ambient);
     ASSERT_EQ(ambient.size(), 1u);
     EXPECT_EQ(ambient[0].command, cmd::write_ambient_group);
-    const auto two = writes_of(record_ref::of(record_kind::lighting), all, held, led::part_beads | led::part_custom_groups);
+    const auto two =
+        writes_of(record_ref::of(record_kind::lighting), all, held, led::part_beads | led::part_custom_groups);
     ASSERT_EQ(two.size(), 2u);
     EXPECT_EQ(two[0].command, cmd::write_beads);
     EXPECT_EQ(two[1].command, cmd::custom_bkl_settings);

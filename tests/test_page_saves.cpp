@@ -423,6 +423,22 @@ TEST_F(PageSaves, DeviceSettingValuesAreUndoneAndRedoneThroughTheShortcuts) {
     EXPECT_EQ(copy_of(w, scan), edited);
     EXPECT_NE(p->debounce_box()->currentIndex(), shown);
 
+    // An edited trigger mode is not read again (and overwritten) when the
+    // page is shown again.
+    const record_ref trigger = record_ref::of(record_kind::trigger_mode);
+    p->trigger_mode_box()->setCurrentIndex(p->trigger_mode_box()->currentIndex() == 0 ? 1 : 0);
+    const bytes trigger_edited = copy_of(w, trigger);
+    ASSERT_TRUE(w.records().differs(trigger));
+    w.action("led_bkl_lig")->trigger();
+    kb_->clear_messages();
+    w.action("device_config")->trigger();
+    QTest::qWait(50);
+    ASSERT_TRUE(wait_until([&] { return !w.is_busy(); }));
+    EXPECT_TRUE(kb_->messages_of(cmd::read_trigger_mode).empty());
+    EXPECT_EQ(copy_of(w, trigger), trigger_edited);
+    keys(w, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_FALSE(w.records().differs(trigger));
+
     // A Bluetooth value sent at once is held by the keyboard: no mark; its
     // undo makes the record differ, and Ctrl+S sends the old value back.
     const record_ref ble = record_ref::of(record_kind::ble_params);

@@ -377,9 +377,11 @@ void device_settings_page::close_dialogs() {
 // ---------------------------------------------------------------- records in
 
 void device_settings_page::open(int) {
-    // The trigger mode is read again on every visit; a USB bootloader has none.
+    // The trigger mode is read again on every visit, unless it holds an
+    // unsaved edit (the read would overwrite it); a USB bootloader has none.
     const uint32_t kind = host().link_kind();
     if (kind == kind_none || kind == kind_usb_boot) return;
+    if (host().records().differs(record_ref::of(record_kind::trigger_mode))) return;
     host().send_command(cmd::read_trigger_mode, 0, 0, 0, 0, true);
 }
 

@@ -190,9 +190,9 @@ void Tmain_form::continue_saves() {
             return;
         }
         queued_save& q = save_queue_.front();
-        const std::vector<record_write> writes =
-            records_->differs(q.record) ? writes_of(q.record, records_->copy_of(q.record), records_->holds.get(q.record), q.parts)
-                                        : std::vector<record_write>{};
+        std::vector<record_write> writes;
+        if (records_->differs(q.record))
+            writes = writes_of(q.record, records_->copy_of(q.record), records_->holds.get(q.record), q.parts);
         if (writes.empty()) {
             save_queue_.erase(save_queue_.begin());
             last_save_write_.reset();

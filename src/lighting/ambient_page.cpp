@@ -386,8 +386,9 @@ void Tled_bkl_ws_edit_frame::record_edited(record_ref record) {
 }
 
 void Tled_bkl_ws_edit_frame::show_marks() {
+    const keyboard_records& rec = host().records();
     for (unsigned g = 0; g < led::ambient_group_count; ++g)
-        icon_group_select_->set_cell_marked(int(g), led::lighting_edited(host().records(), led::ambient_group_range(g)));
+        icon_group_select_->set_cell_marked(int(g), led::lighting_edited(rec, led::ambient_group_range(g)));
 }
 
 // ---------------------------------------------------------------- system volume

@@ -205,9 +205,7 @@ void Tbkl_indicator_edit_frame::record_edited(record_ref record) {
 
 void Tbkl_indicator_edit_frame::show_marks() {
     for (unsigned i = 0; i < led::indicator_count; ++i)
-        icon_indicator_select_->set_cell_marked(
-            int(i), led::lighting_edited(host().records(),
-                                         led::byte_range{led::off_indicators + led::indicator_size * i, led::indicator_size}));
+        icon_indicator_select_->set_cell_marked(int(i), led::lighting_edited(host().records(), led::indicator_range(i)));
 }
 
 void Tbkl_indicator_edit_frame::close_dialogs() {

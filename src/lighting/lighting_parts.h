@@ -43,13 +43,14 @@ constexpr byte_range range_of(parts part) {
     }
 }
 
-// The bytes of ambient group g and of custom group k.
+// The bytes of ambient group g, custom group k and indicator light i.
 constexpr byte_range ambient_group_range(unsigned g) {
     return {off_ambient_groups + ambient_group_size * g, ambient_group_size};
 }
 constexpr byte_range custom_group_range(unsigned k) {
     return {off_custom_groups + custom_group_size * k, custom_group_size};
 }
+constexpr byte_range indicator_range(unsigned i) { return {off_indicators + indicator_size * i, indicator_size}; }
 
 // Whether the copy's bytes in `r` differ from what the keyboard holds;
 // true when nothing is held there.
