@@ -53,6 +53,7 @@ public:
     bool job_running() const override { return false; }
     void offer_restore_on_return(const QString&, const QString&) override {}
     QString name_of_record(qvk::record_ref) const override { return {}; }
+    void save_lighting(qvk::led::parts) override {}
     qvk::edit_scope begin_edit(const qvk::keyboard_page&, std::initializer_list<qvk::record_ref> records) override {
         return qvk::edit_scope(records_, 0, records);
     }
@@ -92,8 +93,8 @@ struct page_on_screen {
         // The current group's picture, as the keyboard sends it.
         const unsigned picture = page->current_picture();
         const auto stored = qvk::sim::default_custom_picture(picture);
-        std::copy(stored.begin(), stored.end(), host.records().custom_picture.begin());
-        host.records().custom_picture_number = picture;
+        std::copy(stored.begin(), stored.end(), host.records().custom_pictures[picture].begin());
+        host.records().receive(qvk::record_ref::custom_picture(picture));
         page->record_arrived(qvk::cmd::read_custom_picture, picture);
         random_button = card.findChild<QPushButton*>(QStringLiteral("Button4"));
         card.show();

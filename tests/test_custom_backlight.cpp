@@ -12,6 +12,7 @@
 #include "lighting/custom_backlight.h"
 #include "lighting/led_state.h"
 #include "link/command_catalogue.h"
+#include "link/keyboard_records.h"
 #include "link/link_kind.h"
 #include "link/packet.h"
 #include "sim/default_records.h"
@@ -103,27 +104,35 @@ TEST(EffectPicture, RandomColoursNeverHaveAChannelOf255) {
     EXPECT_TRUE(differ) << "every position gets its own colour";
 }
 
-TEST(PictureSet, OnlyPicturesTheKeyboardSentCountAsKnown) {
-    picture_set set;
+TEST(PictureView, OnlyPicturesTheKeyboardSentCountAsLoadedAndEachIsReadInItsOwnSlot) {
+    keyboard_records rec;
     const bytes data = sim::default_custom_picture(4);
-    EXPECT_FALSE(set.loaded(4));
-    set.picture(4).fill_random(); // editing does not make it known
-    EXPECT_FALSE(set.loaded(4));
-    EXPECT_TRUE(set.store_reply(4, data.data()));
-    EXPECT_TRUE(set.loaded(4));
-    EXPECT_EQ(set.picture(4).at(2, 3), (uint32_t(data[57]) << 16) | (uint32_t(data[58]) << 8) | data[59]);
+    std::copy(data.begin(), data.end(), rec.custom_pictures[4].begin());
+    const picture_view view(rec);
+    EXPECT_FALSE(view.loaded(4)); // bytes alone do not make it known
+    rec.receive(record_ref::custom_picture(4));
+    EXPECT_TRUE(view.loaded(4));
+    EXPECT_FALSE(view.loaded(5));
+    const uint32_t at_2_3 = (uint32_t(data[57]) << 16) | (uint32_t(data[58]) << 8) | data[59];
+    EXPECT_EQ(view.picture(4).at(2, 3), at_2_3);
+    EXPECT_EQ(colour_at(rec.custom_pictures[4].data(), 2, 3), at_2_3);
+    EXPECT_EQ(view.picture(5), effect_picture{});
 
-    // A reply for a picture the keyboard cannot have changes nothing.
-    const effect_picture before = set.picture(0);
-    for (unsigned n : {32u, 40u, 1023u}) {
-        EXPECT_FALSE(set.store_reply(n, data.data()));
-        EXPECT_FALSE(set.loaded(n));
-    }
-    EXPECT_EQ(set.picture(0), before);
-    EXPECT_FALSE(set.loaded(0));
-
-    set.forget_all();
-    EXPECT_FALSE(set.loaded(4));
+    // Painting one position changes its three bytes and nothing else.
+    set_colour(rec.custom_pictures[4].data(), 2, 3, 0xFF123456);
+    EXPECT_EQ(view.picture(4).at(2, 3), 0x123456u);
+    EXPECT_TRUE(rec.differs(record_ref::custom_picture(4)));
+    bytes expected = data;
+    expected[57] = 0x12;
+    expected[58] = 0x34;
+    expected[59] = 0x56;
+    EXPECT_EQ(bytes(rec.custom_pictures[4].begin(), rec.custom_pictures[4].end()), expected);
+    // Positions beyond the matrix and numbers beyond 31 are nothing.
+    set_colour(rec.custom_pictures[4].data(), columns, 0, 0x111111);
+    EXPECT_EQ(bytes(rec.custom_pictures[4].begin(), rec.custom_pictures[4].end()), expected);
+    EXPECT_EQ(colour_at(rec.custom_pictures[4].data(), 0, rows), 0u);
+    EXPECT_FALSE(view.loaded(32));
+    EXPECT_EQ(view.picture(40), effect_picture{});
 }
 
 TEST(PositionSelection, PlainClickLeavesOneCtrlClickFlipsOnlyItsOwn) {

@@ -229,11 +229,9 @@ TEST_F(CustomBacklightPage, EdgeCases) {
              click_cell(p->picture_strip(), 3);
          }},
         {"a reply for a picture above 31 is ignored",
-         [](CustomBacklightPage&, Tmain_form& w, Tled_custom_editer_frame* p) {
+         [](CustomBacklightPage&, Tmain_form&, Tled_custom_editer_frame* p) {
              const effect_picture before = p->pictures().picture(3);
              const QRgb key_before = centre_of(p->key_at(col_a, home_row));
-             w.records().custom_picture.fill(0x55);
-             w.records().custom_picture_number = 40;
              p->record_arrived(cmd::read_custom_picture, 40);
              EXPECT_EQ(p->pictures().picture(3), before);
              EXPECT_FALSE(p->pictures().loaded(40 % 32));

@@ -379,7 +379,11 @@ TEST_F(PageReads, BrokenOrStrayRepliesEndTheAwaitedReadWithoutStoring) {
         case cmd::read_macro: stored = c.sub < 100 && r.macros[c.sub][0] == seed; break;
         case cmd::read_flayer: stored = std::any_of(r.flayers.begin(), r.flayers.end(), [&](const auto& l) { return l[0] == seed; }); break;
         case cmd::read_tlayer: stored = r.sources.received(record_ref::tlayer(c.sub)); break;
-        case cmd::read_custom_picture: stored = r.custom_picture[0] == seed && r.custom_picture_number == c.sub; break;
+        case cmd::read_custom_picture:
+            stored = std::any_of(r.custom_pictures.begin(), r.custom_pictures.end(),
+                                 [&](const auto& pic) { return pic[0] == seed; }) &&
+                     r.sources.received(record_ref::custom_picture(c.sub));
+            break;
         }
         EXPECT_EQ(stored, c.stored);
     }

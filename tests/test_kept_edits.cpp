@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 
 #include "lighting/led_state.h"
+#include "lighting/lighting_parts.h"
 #include "link/kept_edits.h"
 #include "link/record_writes.h"
+#include "maint/device_settings.h"
 
 namespace qvk {
 namespace {
@@ -61,6 +63,27 @@ TEST(KeptEdits, ARecordReplacedWholeStaysReplaced) {
     EXPECT_EQ(next.tlayers[1][0], 3);
 }
 
+// Every custom picture has its own copy: edits of two pictures are kept and
+// come back each into its own slot.
+TEST(KeptEdits, EditsOfSeveralCustomPicturesComeBackEachToItsOwn) {
+    keyboard_records lost;
+    for (unsigned p : {3u, 7u}) {
+        lost.receive(record_ref::custom_picture(p));
+        lost.custom_pictures[p][0] = uint8_t(p);
+    }
+    kept_edits kept;
+    kept.keep("QVK A", 1, lost);
+    auto k = kept.take("QVK A", 1);
+    ASSERT_TRUE(k);
+    keyboard_records next;
+    next.receive(record_ref::custom_picture(7)); // read again before the offer
+    EXPECT_EQ(kept_edits::restore(*k, next),
+              (std::vector<record_ref>{record_ref::custom_picture(3), record_ref::custom_picture(7)}));
+    EXPECT_EQ(next.custom_pictures[3][0], 3);
+    EXPECT_EQ(next.custom_pictures[7][0], 7);
+    EXPECT_EQ(next.custom_pictures[5][0], 0);
+}
+
 TEST(RecordWrites, WholeRecordsGoWithTheirPagesWriteAndNumber) {
     keyboard_records r;
     r.macros[5].fill(2);
@@ -69,9 +92,36 @@ TEST(RecordWrites, WholeRecordsGoWithTheirPagesWriteAndNumber) {
     EXPECT_EQ(w[0].command, cmd::write_macro);
     EXPECT_EQ(w[0].sub, 5);
     EXPECT_EQ(w[0].block.size(), record_size::macro_group);
-    // The Bluetooth settings have no write of their own.
-    EXPECT_TRUE(writes_of(record_ref::of(record_kind::ble_params), r.copy_of(record_ref::of(record_kind::ble_params)),
-                          {}).empty());
+}
+
+TEST(RecordWrites, BluetoothSettingsGoAsTheCommandsTheirPageSends) {
+    namespace ble = settings::ble;
+    const std::vector<uint8_t> held(record_size::ble_params, 0);
+    struct ble_case {
+        const char* what;
+        size_t offset;
+        uint8_t value;
+        record_write write;
+    };
+    const ble_case cases[] = {
+        {"own address of entry 7", 7 * ble::entry_size + ble::off_own_mac, 0x42,
+         {cmd::write_mac_table, 0, {}, 0, 0}},
+        {"slot", ble::off_slot, 3, {cmd::set_ble_slot, 3, {}, 0, 0}},
+        {"sleep on", ble::off_sleep_on, 1, {cmd::set_ble_sleep, 1, {}, 0, 0}},
+        {"sleep seconds", ble::off_sleep_seconds, 0x2C, {cmd::set_ble_sleep, 0, {}, 0x2C, 0}},
+        {"transmit power", ble::off_tx_power, 0xFC, {cmd::set_ble_power, 0xFC, {}, 0, 0}},
+    };
+    for (const ble_case& c : cases) {
+        std::vector<uint8_t> copy = held;
+        copy[c.offset] = c.value;
+        record_write expected = c.write;
+        if (expected.command == cmd::write_mac_table)
+            expected.block.assign(copy.begin(), copy.begin() + record_size::mac_table);
+        EXPECT_EQ(writes_of(record_ref::of(record_kind::ble_params), copy, held),
+                  std::vector<record_write>{expected})
+            << c.what;
+    }
+    EXPECT_TRUE(writes_of(record_ref::of(record_kind::ble_params), held, held).empty());
 }
 
 TEST(RecordWrites, LightingWritesOnlyThePartsThatDiffer) {
@@ -100,8 +150,40 @@ TEST(RecordWrites, LightingWritesOnlyThePartsThatDiffer) {
         EXPECT_EQ(w[0].sub, c.sub) << c.what;
     }
     EXPECT_TRUE(writes_of(record_ref::of(record_kind::lighting), held, held).empty());
+    // Every part edited: a page's save writes its own parts only.
+    std::vector<uint8_t> all = held;
+    for (const part_case& c : cases) all[c.offset] = 1;
+    const auto ambient = writes_of(record_ref::of(record_kind::lighting), all, held, led::part_ambient);
+    ASSERT_EQ(ambient.size(), 1u);
+    EXPECT_EQ(ambient[0].command, cmd::write_ambient_group);
+    const auto two =
+        writes_of(record_ref::of(record_kind::lighting), all, held, led::part_beads | led::part_custom_groups);
+    ASSERT_EQ(two.size(), 2u);
+    EXPECT_EQ(two[0].command, cmd::write_beads);
+    EXPECT_EQ(two[1].command, cmd::custom_bkl_settings);
     // Nothing known of the keyboard: every part goes.
     EXPECT_GT(writes_of(record_ref::of(record_kind::lighting), held, {}).size(), 10u);
+}
+
+TEST(LightingParts, APageSeesOnlyItsOwnPartOfTheSharedRecordAsEdited) {
+    keyboard_records r;
+    const record_ref lighting = record_ref::of(record_kind::lighting);
+    r.lighting[led::off_ambient_groups + 5 * led::ambient_group_size + 80] = 7;
+    EXPECT_FALSE(led::lighting_edited(r, led::all_parts)); // not read: nothing is an edit
+    r.receive(lighting);
+    EXPECT_FALSE(led::lighting_edited(r, led::all_parts));
+    r.lighting[led::off_ambient_groups + 5 * led::ambient_group_size + 80] = 8; // last byte of group 5
+    r.lighting[led::off_custom_groups] = 0x19;                                   // first byte of group 0
+    EXPECT_TRUE(led::lighting_edited(r, led::part_ambient));
+    EXPECT_TRUE(led::lighting_edited(r, led::part_custom_groups));
+    for (const led::parts other : {led::part_backlight, led::part_beads, led::part_indicators, led::part_rhythm_gains})
+        EXPECT_FALSE(led::lighting_edited(r, other)) << other;
+    for (unsigned g = 0; g < led::ambient_group_count; ++g)
+        EXPECT_EQ(led::lighting_edited(r, led::ambient_group_range(g)), g == 5) << g;
+    for (unsigned k = 0; k < led::custom_group_count; ++k)
+        EXPECT_EQ(led::lighting_edited(r, led::custom_group_range(k)), k == 0) << k;
+    r.confirm(lighting);
+    EXPECT_FALSE(led::lighting_edited(r, led::all_parts));
 }
 
 } // namespace

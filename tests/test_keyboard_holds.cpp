@@ -51,11 +51,11 @@ TEST(KeyboardHolds, ANewKeyboardForgetsEverything) {
 TEST(KeyboardHolds, EverySlotNamesTheRecordItStandsFor) {
     for (size_t s = 0; s < record_sources::slot_count; ++s)
         EXPECT_EQ(record_sources::slot(record_sources::ref_of_slot(s)), s);
-    // Only the custom picture in the buffer has a copy.
+    // Every custom picture has its own copy; numbers beyond them have none.
     keyboard_records r;
-    r.custom_picture_number = 4;
-    EXPECT_EQ(r.copy_of(record_ref::custom_picture(4)).size(), record_size::custom_picture);
-    EXPECT_TRUE(r.copy_of(record_ref::custom_picture(5)).empty());
+    EXPECT_EQ(r.copy_of(record_ref::custom_picture(4)).data(), r.custom_pictures[4].data());
+    EXPECT_EQ(r.copy_of(record_ref::custom_picture(31)).size(), record_size::custom_picture);
+    EXPECT_TRUE(r.copy_of(record_ref::custom_picture(32)).empty());
     EXPECT_TRUE(r.copy_of(record_ref::flayer(8)).empty());
 }
 

@@ -457,8 +457,8 @@ TEST_F(MaintPages, SettingsShowTheKeyboardsValues) {
     device_settings_page* page = open_settings(x);
     ASSERT_TRUE(page);
     EXPECT_EQ(page->debounce_box()->currentText(), QStringLiteral("16"));
-    // The page's copy takes the fallback; the window keeps what was read.
-    EXPECT_EQ(packet::read_u16(&page->scan_record()[1]), 16);
+    // The box shows the fallback; the record keeps what was read, and
+    // reading it is no unsaved edit.
     EXPECT_EQ(packet::read_u16(&x.records().scan_params[1]), 200);
     EXPECT_EQ(page->hold_trigger_box()->currentText(), QStringLiteral("300"));
     EXPECT_EQ(page->sleep_box()->text(), QStringLiteral("2"));
@@ -466,9 +466,10 @@ TEST_F(MaintPages, SettingsShowTheKeyboardsValues) {
     EXPECT_EQ(page->ble_slot_box()->currentText(), QStringLiteral("0"));
     EXPECT_EQ(page->ble_power_box()->currentText(), QStringLiteral("2"));
     EXPECT_EQ(page->ble_sleep_box()->currentText(), QStringLiteral("5"));
-    EXPECT_EQ(page->ble_record()[136], 0);
-    EXPECT_EQ(page->ble_record()[145], 2);
-    EXPECT_EQ(packet::read_u16(&page->ble_record()[147]), 300);
+    EXPECT_EQ(x.records().ble_params[136], 9);
+    EXPECT_EQ(x.records().ble_params[145], 1);
+    EXPECT_EQ(packet::read_u16(&x.records().ble_params[147]), 3600);
+    EXPECT_TRUE(x.records().unsaved().empty());
     const auto ble = kb_->record(cmd::read_ble_params);
     for (unsigned k = 0; k < 8; ++k) {
         const uint8_t* e = &ble[k * 17];
@@ -587,7 +588,7 @@ TEST_F(MaintPages, RefusedValuesSendNothing) {
     }
     wait_until([] { return false; }, 30ms);
     EXPECT_TRUE(kb_->messages().empty());
-    EXPECT_EQ(packet::read_u16(&page->scan_record()[7]), 10);
+    EXPECT_EQ(packet::read_u16(&w.records().scan_params[7]), 10);
 }
 
 TEST_F(MaintPages, NamesUpToTwentyFourBytesAreSentAndRenameTheDevice) {
@@ -659,8 +660,9 @@ TEST_F(MaintPages, TheMacDialogStoresTheAddressAndSubmitSendsTheTable) {
     EXPECT_EQ(page->mac_box(2)->text(), QStringLiteral("D2-34-56-78-9A-C0"));
 }
 
-// A skin change reconnects the keyboard and reads its table again: the
-// address edited before is gone, and Submit no longer offers to send it.
+// An edited address is an unsaved edit: a skin change that reconnects asks
+// first; discarded, the table is the keyboard's again and Submit no longer
+// offers to send it.
 TEST_F(MaintPages, AnEditedAddressIsNotOfferedAfterTheSkinChangeReconnects) {
     Tmain_form& w = connect(kind_usb);
     device_settings_page* page = open_settings(w);
@@ -674,7 +676,9 @@ TEST_F(MaintPages, AnEditedAddressIsNotOfferedAfterTheSkinChangeReconnects) {
     });
     page->mac_double_click(2);
     ASSERT_TRUE(page->mac_submit_button()->isEnabled());
+    dialogs_.save_answer = save_choice::discard;
     w.skin_combo()->setCurrentIndex(3);
+    EXPECT_EQ(dialogs_.save_questions.size(), 1);
     ASSERT_EQ(w.active_link(), nullptr);
     ASSERT_TRUE(wait_until([&] { return w.active_link() && w.initial_read_finished() && !w.is_busy(); }));
     ASSERT_EQ(w.page(c_device_config), page); // the page outlives the reconnection

@@ -323,20 +323,14 @@ void device_settings_page::build() {
     select_text(dev_cfg_ble_sleep_time_, QStringLiteral("5"));
     select_text(dev_cfg_ble_tx_power_, QStringLiteral("0"));
 
-    // User changes edit the page's copies.
-    QObject::connect(cb_dev_cfg_debounce_time_, &QComboBox::currentIndexChanged, root_, [this](int i) {
-        if (i >= 0) settings::set_u16(scan_, scan::off_debounce, uint16_t(i + 1));
-    });
-    QObject::connect(cb_dev_cfg_hd_key_trig_time_, &QComboBox::currentIndexChanged, root_, [this](int i) {
-        settings::set_u16(scan_, scan::off_hold_trigger,
-                          uint16_t(item_number(cb_dev_cfg_hd_key_trig_time_, i, scan::time_fallback)));
-    });
-    QObject::connect(cb_dev_cfg_nhit_time_, &QComboBox::currentIndexChanged, root_, [this](int i) {
-        settings::set_u16(scan_, scan::off_multi_tap,
-                          uint16_t(item_number(cb_dev_cfg_nhit_time_, i, scan::time_fallback)));
-    });
+    // User changes edit the window's records, each one action to undo.
+    const QComboBox* scan_boxes[] = {cb_dev_cfg_debounce_time_, cb_dev_cfg_hd_key_trig_time_, cb_dev_cfg_nhit_time_};
+    for (const QComboBox* box : scan_boxes)
+        QObject::connect(box, &QComboBox::currentIndexChanged, root_, [this] { take_scan_boxes(false); });
     QObject::connect(cb_kb_matrix_scan_trig_mode_select_, &QComboBox::currentIndexChanged, root_, [this](int i) {
-        if (i >= 0) trigger_[settings::trigger::off_mode] = uint8_t(i);
+        if (i < 0) return;
+        const edit_scope action = edit({record_ref::of(record_kind::trigger_mode)});
+        host().records().trigger_mode[settings::trigger::off_mode] = uint8_t(i);
     });
 
     // Apply buttons.
@@ -383,9 +377,11 @@ void device_settings_page::close_dialogs() {
 // ---------------------------------------------------------------- records in
 
 void device_settings_page::open(int) {
-    // The trigger mode is read again on every visit; a USB bootloader has none.
+    // The trigger mode is read again on every visit, unless it holds an
+    // unsaved edit (the read would overwrite it); a USB bootloader has none.
     const uint32_t kind = host().link_kind();
     if (kind == kind_none || kind == kind_usb_boot) return;
+    if (host().records().differs(record_ref::of(record_kind::trigger_mode))) return;
     host().send_command(cmd::read_trigger_mode, 0, 0, 0, 0, true);
 }
 
@@ -394,41 +390,73 @@ void device_settings_page::record_arrived(uint32_t command, uint32_t) {
     case cmd::read_scan_params: fill_scan_settings(); break;
     case cmd::read_ble_params:
         ble_read_ = true;
-        ble_ = host().records().ble_params;
         fill_bluetooth_settings();
-        // The table is the keyboard's again (after a reconnection too): an
-        // address edited before is gone, and there is nothing to submit.
-        mac_edited_ = false;
-        dev_cfg_sub_ble_mac_->setEnabled(false);
         break;
     case cmd::read_trigger_mode: fill_trigger_mode(); break;
     default: break;
     }
 }
 
+// Undo or redo changed one of the page's records: its controls show it.
+void device_settings_page::record_edited(record_ref record) {
+    switch (record.kind) {
+    case record_kind::scan_params: fill_scan_settings(); break;
+    case record_kind::ble_params: fill_bluetooth_settings(); break;
+    case record_kind::trigger_mode: fill_trigger_mode(); break;
+    default: break;
+    }
+}
+
+std::vector<record_ref> device_settings_page::unsaved_records() {
+    std::vector<record_ref> out;
+    for (const record_kind k : {record_kind::scan_params, record_kind::ble_params, record_kind::trigger_mode})
+        if (host().records().differs(record_ref::of(k))) out.push_back(record_ref::of(k));
+    return out;
+}
+
+void device_settings_page::save_unsaved() {
+    // The key-scan record is written as the boxes show it (values the
+    // keyboard sent that the lists do not offer become what the boxes show).
+    if (host().records().differs(record_ref::of(record_kind::scan_params))) take_scan_boxes(false);
+    host().save_records(unsaved_records());
+}
+
+// A value the list does not offer shows the keyboard's default; the record
+// keeps what the keyboard sent until the user applies or saves.
 void device_settings_page::fill_scan_settings() {
-    scan_ = host().records().scan_params;
-    auto& r = scan_;
-    // A value the list does not offer falls back to the keyboard's default.
+    const auto& r = host().records().scan_params;
     auto fill = [&r](QComboBox* box, size_t offset, uint16_t fallback) {
-        if (!select_text(box, QString::number(settings::get_u16(r, offset)))) {
-            settings::set_u16(r, offset, fallback);
+        if (!select_text(box, QString::number(settings::get_u16(r, offset))))
             select_text(box, QString::number(fallback));
-        }
     };
     fill(cb_dev_cfg_debounce_time_, scan::off_debounce, scan::debounce_fallback);
     fill(cb_dev_cfg_hd_key_trig_time_, scan::off_hold_trigger, scan::time_fallback);
     fill(cb_dev_cfg_nhit_time_, scan::off_multi_tap, scan::time_fallback);
-    const uint16_t sleep = settings::get_u16(r, scan::off_sleep);
-    if (sleep < scan::sleep_min || sleep > scan::sleep_max) settings::set_u16(r, scan::off_sleep, scan::sleep_fallback);
-    edit_dev_cfg_sys_delay_sleep_time_->setText(QString::number(settings::get_u16(r, scan::off_sleep)));
+    edit_dev_cfg_sys_delay_sleep_time_->setText(QString::number(shown_sleep()));
+}
+
+uint16_t device_settings_page::shown_sleep() {
+    const uint16_t sleep = settings::get_u16(host().records().scan_params, scan::off_sleep);
+    return sleep < scan::sleep_min || sleep > scan::sleep_max ? scan::sleep_fallback : sleep;
+}
+
+void device_settings_page::take_scan_boxes(bool with_typed_sleep, uint16_t typed_sleep) {
+    auto& r = host().records().scan_params;
+    const edit_scope action = edit({record_ref::of(record_kind::scan_params)});
+    const int debounce = cb_dev_cfg_debounce_time_->currentIndex();
+    if (debounce >= 0) settings::set_u16(r, scan::off_debounce, uint16_t(debounce + 1));
+    settings::set_u16(r, scan::off_hold_trigger,
+                      uint16_t(item_number(cb_dev_cfg_hd_key_trig_time_, cb_dev_cfg_hd_key_trig_time_->currentIndex(),
+                                           scan::time_fallback)));
+    settings::set_u16(r, scan::off_multi_tap,
+                      uint16_t(item_number(cb_dev_cfg_nhit_time_, cb_dev_cfg_nhit_time_->currentIndex(),
+                                           scan::time_fallback)));
+    settings::set_u16(r, scan::off_sleep, with_typed_sleep ? typed_sleep : shown_sleep());
 }
 
 void device_settings_page::fill_trigger_mode() {
-    trigger_ = host().records().trigger_mode;
-    auto& t = trigger_;
-    if (t[settings::trigger::off_mode] > settings::trigger::mode_max) t[settings::trigger::off_mode] = 0;
-    select_index(cb_kb_matrix_scan_trig_mode_select_, t[settings::trigger::off_mode]);
+    const uint8_t mode = host().records().trigger_mode[settings::trigger::off_mode];
+    select_index(cb_kb_matrix_scan_trig_mode_select_, mode > settings::trigger::mode_max ? 0 : mode);
     show_trigger_mode_source();
 }
 
@@ -439,33 +467,41 @@ void device_settings_page::show_trigger_mode_source() {
     cb_kb_matrix_scan_trig_mode_select_append_->setEnabled(known && is_keyboard_kind(host().link_kind()));
 }
 
+// Values the boxes do not offer show the defaults; the record keeps what the
+// keyboard sent.
 void device_settings_page::fill_bluetooth_settings() {
     if (!ble_read_) return;
-    auto& r = ble_;
-    if (!select_text(dev_cfg_ble_use_conn_id_, QString::number(r[ble::off_slot]))) {
-        r[ble::off_slot] = 0;
+    const auto& r = host().records().ble_params;
+    if (!select_text(dev_cfg_ble_use_conn_id_, QString::number(r[ble::off_slot])))
         select_index(dev_cfg_ble_use_conn_id_, 0);
-    }
     if (r[ble::off_sleep_on]) {
-        if (!select_text(dev_cfg_ble_sleep_time_, QString::number(settings::get_u16(r, ble::off_sleep_seconds) / 60))) {
-            settings::set_u16(r, ble::off_sleep_seconds, ble::sleep_seconds_default);
+        if (!select_text(dev_cfg_ble_sleep_time_, QString::number(settings::get_u16(r, ble::off_sleep_seconds) / 60)))
             select_text(dev_cfg_ble_sleep_time_, QStringLiteral("5"));
-        }
     } else {
         select_index(dev_cfg_ble_sleep_time_, 0);
     }
-    if (const auto i = settings::tx_power_index(int8_t(r[ble::off_tx_power]))) {
+    if (const auto i = settings::tx_power_index(int8_t(r[ble::off_tx_power])))
         select_index(dev_cfg_ble_tx_power_, int(*i));
-    } else {
-        r[ble::off_tx_power] = uint8_t(tx_power_fallback);
+    else
         select_index(dev_cfg_ble_tx_power_, int(tx_power_fallback_index));
-    }
     for (unsigned k = 0; k < ble::entry_count; ++k) {
-        const auto e = settings::entry(r, k);
+        const auto e = settings::entry(host().records().ble_params, k);
         dev_cfg_mac_[k]->setText(QString::fromStdString(settings::mac_text(e.subspan(ble::off_own_mac, ble::mac_size))));
         dev_cfg_host_mac_[k]->setText(
             QString::fromStdString(settings::mac_text(e.subspan(ble::off_host_mac, ble::mac_size))));
     }
+    dev_cfg_sub_ble_mac_->setEnabled(mac_edited());
+}
+
+// An address was edited and not yet written: Submit is offered (only where
+// the keyboard takes a new table).
+bool device_settings_page::mac_edited() {
+    const keyboard_records& rec = host().records();
+    const record_ref ble_ref = record_ref::of(record_kind::ble_params);
+    if (rec.ble_support != 1 || !rec.differs(ble_ref)) return false;
+    const auto held = rec.holds.get(ble_ref);
+    if (held.size() < record_size::mac_table) return true;
+    return !std::equal(held.begin(), held.begin() + record_size::mac_table, rec.ble_params.begin());
 }
 
 void device_settings_page::apply_kind_rules(bool all_enabled) {
@@ -476,7 +512,7 @@ void device_settings_page::apply_kind_rules(bool all_enabled) {
         set(name_and_scan_group_, true);
         set(ble_group_, true);
         set(mac_group_, true);
-        dev_cfg_sub_ble_mac_->setEnabled(mac_edited_);
+        dev_cfg_sub_ble_mac_->setEnabled(mac_edited());
         show_trigger_mode_source();
         return;
     }
@@ -514,22 +550,41 @@ void device_settings_page::name_apply() {
 }
 
 void device_settings_page::scan_apply(int tag) {
-    auto& r = scan_;
     if (tag == tag_sleep) {
         const int typed = parse_int_def(edit_dev_cfg_sys_delay_sleep_time_->text().toStdString(), scan::sleep_fallback);
         if (typed < int(scan::sleep_min) || typed > int(scan::sleep_max)) {
             host().dialogs().show_message(host().lng(txt_sleep_wrong, text_sleep_wrong));
             return;
         }
-        settings::set_u16(r, scan::off_sleep, uint16_t(typed));
+        take_scan_boxes(true, uint16_t(typed));
         edit_dev_cfg_sys_delay_sleep_time_->setText(QString::number(typed));
+    } else {
+        take_scan_boxes(false);
     }
+    const auto& r = host().records().scan_params;
     host().send_block(cmd::write_scan_params, 0, r.data(), uint32_t(r.size()), 0, true);
 }
 
 void device_settings_page::trigger_mode_apply() {
-    auto& t = trigger_;
+    auto& t = host().records().trigger_mode;
+    if (t[settings::trigger::off_mode] > settings::trigger::mode_max) {
+        // The box shows the first mode for one it does not know.
+        const edit_scope action = edit({record_ref::of(record_kind::trigger_mode)});
+        t[settings::trigger::off_mode] = 0;
+    }
     host().send_block(cmd::write_trigger_mode, 0, t.data(), uint32_t(t.size()), 0, true);
+}
+
+// A Bluetooth value is sent at once: the record takes it as one action, and
+// keeps its old value when the send was refused.
+void device_settings_page::send_ble_value(size_t offset, std::span<const uint8_t> value, uint32_t command,
+                                          uint8_t sub, uint16_t value16) {
+    auto& r = host().records().ble_params;
+    const edit_scope action = edit({record_ref::of(record_kind::ble_params)});
+    std::vector<uint8_t> before(r.begin() + std::ptrdiff_t(offset), r.begin() + std::ptrdiff_t(offset + value.size()));
+    std::copy(value.begin(), value.end(), r.begin() + std::ptrdiff_t(offset));
+    if (host().send_command(command, sub, value16, 0, 0, true) != 0)
+        std::copy(before.begin(), before.end(), r.begin() + std::ptrdiff_t(offset));
 }
 
 bool device_settings_page::ble_allowed() {
@@ -545,18 +600,19 @@ void device_settings_page::ble_slot_apply() {
     }
     const int slot = dev_cfg_ble_use_conn_id_->currentIndex();
     if (slot < 0) return;
-    host().send_command(cmd::set_ble_slot, uint8_t(slot), 0, 0, 0, true);
+    const uint8_t value[] = {uint8_t(slot)};
+    send_ble_value(ble::off_slot, value, cmd::set_ble_slot, uint8_t(slot), 0);
 }
 
 void device_settings_page::ble_sleep_apply() {
     if (!ble_allowed()) return;
-    auto& r = ble_;
     const int i = std::max(0, dev_cfg_ble_sleep_time_->currentIndex());
     const bool on = i > 0;
     const uint16_t seconds = on ? uint16_t(i * 60) : ble::sleep_seconds_default;
-    host().send_command(cmd::set_ble_sleep, on ? 1 : 0, seconds, 0, 0, true);
-    r[ble::off_sleep_on] = on ? 1 : 0;
-    settings::set_u16(r, ble::off_sleep_seconds, seconds);
+    // The switch, then the seconds as the record stores them.
+    std::array<uint8_t, 3> value{uint8_t(on ? 1 : 0), 0, 0};
+    settings::set_u16(value, 1, seconds);
+    send_ble_value(ble::off_sleep_on, value, cmd::set_ble_sleep, on ? 1 : 0, seconds);
 }
 
 void device_settings_page::ble_power_apply() {
@@ -564,7 +620,8 @@ void device_settings_page::ble_power_apply() {
     const int i = dev_cfg_ble_tx_power_->currentIndex();
     const int8_t dbm =
         i >= 0 && size_t(i) < settings::tx_power_items.size() ? settings::tx_power_items[size_t(i)] : tx_power_fallback;
-    host().send_command(cmd::set_ble_power, uint8_t(dbm), 0, 0, 0, true);
+    const uint8_t value[] = {uint8_t(dbm)};
+    send_ble_value(ble::off_tx_power, value, cmd::set_ble_power, uint8_t(dbm), 0);
 }
 
 // ---------------------------------------------------------------- MAC table
@@ -584,7 +641,7 @@ void device_settings_page::mac_double_click(unsigned k) {
     if (!ble_read_ || host().records().ble_support == 0 || k >= ble::entry_count || open_dialog_) return;
     // The dialog edits a copy, taken over when it is confirmed.
     std::array<uint8_t, ble::entry_size> copy{};
-    const auto e = settings::entry(ble_, k);
+    const auto e = settings::entry(host().records().ble_params, k);
     std::copy(e.begin(), e.end(), copy.begin());
     bool changed = false;
     int result;
@@ -593,20 +650,19 @@ void device_settings_page::mac_double_click(unsigned k) {
         open_dialog_ = &dialog;
         result = host().dialogs().run_modal(dialog);
     }
-    if (result == QDialog::Accepted) {
-        const auto target = settings::entry(ble_, k);
+    // The dialog's event loop may have ended the connection or read the
+    // table again; an accepted edit goes into the table as it is now.
+    if (result == QDialog::Accepted && changed && ble_read_ && host().records().ble_support == 1) {
+        const edit_scope action = edit({record_ref::of(record_kind::ble_params)});
+        const auto target = settings::entry(host().records().ble_params, k);
         std::copy(copy.begin(), copy.end(), target.begin());
     }
     fill_bluetooth_settings();
-    if (changed && host().records().ble_support == 1) {
-        mac_edited_ = true;
-        dev_cfg_sub_ble_mac_->setEnabled(true);
-    }
 }
 
 void device_settings_page::mac_submit() {
     if (host().link_kind() != kind_usb || host().records().ble_support == 0) return;
-    auto& r = ble_;
+    const auto& r = host().records().ble_params;
     host().send_block(cmd::write_mac_table, 0, r.data(), uint32_t(record_size::mac_table), 0, true);
 }
 

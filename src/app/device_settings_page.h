@@ -2,13 +2,16 @@
 // The device-settings page: the keyboard's name, its key-scan timing and
 // trigger mode, and its Bluetooth settings with the MAC-address table. Each
 // group has its own apply button that sends at once; the controls edit the
-// window's copies of the records.
+// window's records in place, each change one action to undo, and the
+// window's save writes what differs from the keyboard.
 
 #include <QObject>
 #include <QPointer>
 #include <QString>
 #include <array>
 #include <memory>
+#include <span>
+#include <vector>
 
 #include "link/keyboard_records.h"
 #include "ui/keyboard_page.h"
@@ -32,6 +35,9 @@ public:
     void initial_read_finished() override { apply_kind_rules(false); }
     void apply_texts() override;
     void close_dialogs() override;
+    void record_edited(record_ref record) override;
+    std::vector<record_ref> unsaved_records() override;
+    void save_unsaved() override;
 
     void fill_scan_settings();
     void fill_bluetooth_settings();
@@ -65,9 +71,6 @@ public:
     QPushButton* mac_submit_button() const { return dev_cfg_sub_ble_mac_; }
     QPushButton* trigger_mode_apply_button() const { return cb_kb_matrix_scan_trig_mode_select_append_; }
     QWidget* root() const { return root_; }
-    // The page's copies of the records, as the controls left them.
-    const record_bytes<record_size::scan_params>& scan_record() const { return scan_; }
-    const record_bytes<record_size::ble_params>& ble_record() const { return ble_; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* e) override;
@@ -78,14 +81,17 @@ private:
     QPushButton* add_button(const char* object_name);
     QComboBox* add_combo(const char* object_name);
     bool ble_allowed();
+    // The sleep time the box shows for the record's value.
+    uint16_t shown_sleep();
+    // The key-scan record takes what the boxes show (and the sleep time
+    // typed, or the one shown), as one action.
+    void take_scan_boxes(bool with_typed_sleep, uint16_t typed_sleep = 0);
+    void send_ble_value(size_t offset, std::span<const uint8_t> value, uint32_t command, uint8_t sub,
+                        uint16_t value16);
+    bool mac_edited();
 
     QWidget* panel_;
     QPointer<QWidget> root_;
-    // Copies of the records as read; the controls edit these and the apply
-    // buttons send them.
-    record_bytes<record_size::scan_params> scan_{};
-    record_bytes<record_size::trigger_mode> trigger_{};
-    record_bytes<record_size::ble_params> ble_{};
     bool ble_read_ = false;
 
     QLineEdit* edit_dev_cfg_set_name_ = nullptr;
@@ -118,8 +124,6 @@ private:
 
     QPointer<QDialog> open_dialog_;
     void show_trigger_mode_source();
-    // An address was edited since the table was read: Submit is offered.
-    bool mac_edited_ = false;
 };
 
 } // namespace qvk

@@ -251,6 +251,7 @@ public:
     void set_save_check_timeout(int ms) { save_check_timeout_ms_ = ms; }
     // Writes the records one after another, each checked by reading it back.
     void save_records(const std::vector<record_ref>& list) override;
+    void save_lighting(led::parts parts) override;
     // Redraws every unsaved mark from the event loop, once for many calls.
     void refresh_marks_soon();
     // ---- Whole-keyboard backup and restore (main_form_jobs.cpp)
@@ -361,9 +362,6 @@ private:
     // the other; false when one was refused or the link went.
     bool write_records_and_wait(const std::vector<record_ref>& refs);
     void discard_records(const std::vector<record_ref>& refs);
-    // Runs the event loop until nothing is in flight; false when the link
-    // went or it took too long.
-    bool wait_until_idle();
     void keep_edits_of_lost_link();
     void offer_write_back();
     void try_write_back_offer();
@@ -386,7 +384,19 @@ private:
     // The connection ended: nothing is checked or saved any more.
     void drop_save_check();
     void show_saved_note();
-    void save_next_record();
+    // The save queue, shared by Ctrl+S and the guard's Save all: records
+    // (of the lighting record the parts named) written one write at a time.
+    struct queued_save {
+        record_ref record;
+        led::parts parts;
+    };
+    void queue_save(record_ref r, led::parts parts);
+    void continue_saves();
+    void continue_saves_soon(int delay_ms);
+    // A save failed or the link went: the rest of the queue is dropped.
+    void fail_saves();
+    // Writes are queued or one is being checked.
+    bool saving() const;
     void save_current_page();
     void refresh_marks();
     // The page title without its unsaved mark.
@@ -396,7 +406,11 @@ private:
     std::optional<save_check> save_check_;
     bool save_check_reading_ = false;
     int save_check_timeout_ms_ = 3000;
-    std::vector<record_ref> save_queue_;
+    std::vector<queued_save> save_queue_;
+    bool save_step_pending_ = false;
+    bool save_failed_ = false;
+    uint64_t save_writes_sent_ = 0;
+    std::optional<std::pair<record_ref, record_write>> last_save_write_;
     bool marks_pending_ = false;
     QLabel* saved_note_ = nullptr;
     QTimer* saved_note_timer_ = nullptr;

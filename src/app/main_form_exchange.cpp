@@ -319,9 +319,7 @@ void Tmain_form::route_keyboard_reply(const packet::packet64& p) {
     case cmd::read_custom_picture:
         if (reassemble(p, record_size::custom_picture, record, sub, broke)) {
             set_busy(1, 0);
-            if (sub < record_size::custom_picture_count) {
-                copy_record(record, rec.custom_picture);
-                rec.custom_picture_number = sub;
+            if (store_numbered(record, sub, rec.custom_pictures)) {
                 rec.receive(record_ref::custom_picture(sub));
                 notify_pages(cmd::read_custom_picture, sub);
             }

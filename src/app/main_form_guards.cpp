@@ -54,7 +54,7 @@ constexpr record_name record_names[] = {
     {record_kind::custom_picture, {9419, "自定义背光图片%u"}},
 };
 
-// Each write waits this long at most for the one before it to leave.
+// Save all gives up when no write has gone out for this long.
 constexpr int write_wait_ms = 10000;
 constexpr int write_back_retry_ms = 50;
 
@@ -112,26 +112,24 @@ void Tmain_form::discard_records(const std::vector<record_ref>& refs) {
     }
 }
 
-bool Tmain_form::wait_until_idle() {
+bool Tmain_form::write_records_and_wait(const std::vector<record_ref>& refs) {
+    // The same queue as Ctrl+S: each write checked before the next goes.
+    save_records(refs);
     QElapsedTimer waited;
     waited.start();
-    while (active_link_ && is_busy()) {
-        if (waited.elapsed() > write_wait_ms) return false;
+    uint64_t writes_seen = save_writes_sent_;
+    while (active_link_ && saving()) {
+        if (writes_seen != save_writes_sent_) {
+            writes_seen = save_writes_sent_;
+            waited.restart();
+        }
+        if (waited.elapsed() > write_wait_ms) {
+            fail_saves();
+            return false;
+        }
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 10);
     }
-    return active_link_ != nullptr;
-}
-
-bool Tmain_form::write_records_and_wait(const std::vector<record_ref>& refs) {
-    for (const record_ref r : refs) {
-        const std::vector<record_write> writes = writes_of(r, records_->copy_of(r), records_->holds.get(r));
-        for (const record_write& w : writes) {
-            if (!wait_until_idle()) return false;
-            const int refused = send_write(w);
-            if (refused) return false;
-        }
-    }
-    return wait_until_idle();
+    return active_link_ && !save_failed_;
 }
 
 // ---------------------------------------------------------------- lost link

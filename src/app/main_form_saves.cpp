@@ -26,6 +26,8 @@ constexpr uint32_t txt_not_saved = 9301;
 constexpr const char* text_not_saved = "%1 未保存：键盘中保存的是其他内容";
 
 constexpr int saved_note_ms = 3000;
+// How often the save queue looks again while something else is in flight.
+constexpr int save_retry_ms = 20;
 constexpr int saved_note_margin = 8;
 
 // Marks the page title of a page with unsaved records.
@@ -73,6 +75,7 @@ void Tmain_form::note_write_queued(uint32_t command, uint32_t sub, const uint8_t
 }
 
 void Tmain_form::save_send_done() {
+    if (!save_check_) continue_saves_soon(0);
     if (!save_check_ || save_check_reading_ || !active_link_) return;
     save_check_reading_ = true;
     save_check_timer_->start(save_check_timeout_ms_);
@@ -113,17 +116,17 @@ void Tmain_form::end_save_check(bool saved, std::span<const uint8_t> read_back) 
     if (saved) {
         show_saved_note();
     } else {
-        save_queue_.clear();
+        fail_saves();
         dialogs_->show_message(lng(txt_not_saved, text_not_saved).arg(record_title(check.record())));
         return;
     }
-    if (!save_queue_.empty()) QTimer::singleShot(0, this, [this] { save_next_record(); });
+    continue_saves_soon(0);
 }
 
 void Tmain_form::drop_save_check() {
     save_check_.reset();
     save_check_reading_ = false;
-    save_queue_.clear();
+    fail_saves();
     if (save_check_timer_) save_check_timer_->stop();
 }
 
@@ -137,35 +140,86 @@ void Tmain_form::show_saved_note() {
     saved_note_timer_->start(saved_note_ms);
 }
 
-// ---------------------------------------------------------------- saving whole records
+// ---------------------------------------------------------------- the save queue
 
 void Tmain_form::save_records(const std::vector<record_ref>& list) {
-    for (const record_ref& r : list)
-        if (std::find(save_queue_.begin(), save_queue_.end(), r) == save_queue_.end()) save_queue_.push_back(r);
-    if (!save_check_) save_next_record();
+    for (const record_ref& r : list) queue_save(r, led::all_parts);
+    continue_saves();
 }
 
-void Tmain_form::save_next_record() {
-    while (!save_queue_.empty() && !save_check_ && active_link_ && !closing_) {
-        const record_ref r = save_queue_.front();
-        save_queue_.erase(save_queue_.begin());
-        if (!records_->differs(r)) continue;
-        // The writes its page's save uses; a record written in parts goes
-        // on with the rest once the part being checked has been confirmed.
-        const std::vector<record_write> writes = writes_of(r, records_->copy_of(r), records_->holds.get(r));
-        for (size_t i = 0; i < writes.size(); ++i) {
-            const record_write& w = writes[i];
-            const int refused = send_write(w);
-            if (refused) {
-                save_queue_.clear();
-                return;
-            }
-            if (save_check_) {
-                if (i + 1 < writes.size()) save_queue_.insert(save_queue_.begin(), r);
-                break;
-            }
+void Tmain_form::save_lighting(led::parts parts) {
+    queue_save(record_ref::of(record_kind::lighting), parts);
+    continue_saves();
+}
+
+void Tmain_form::queue_save(record_ref r, led::parts parts) {
+    if (save_queue_.empty()) save_failed_ = false;
+    for (queued_save& q : save_queue_)
+        if (q.record == r) {
+            q.parts |= parts;
+            return;
         }
+    save_queue_.push_back({r, parts});
+}
+
+bool Tmain_form::saving() const { return !save_queue_.empty() || save_check_.has_value(); }
+
+void Tmain_form::continue_saves_soon(int delay_ms) {
+    if (save_queue_.empty() || save_step_pending_) return;
+    save_step_pending_ = true;
+    QTimer::singleShot(delay_ms, this, [this] {
+        save_step_pending_ = false;
+        continue_saves();
+    });
+}
+
+// One write at a time: the next goes once the one before has been sent and,
+// where the keyboard can read it back, confirmed. A record written in parts
+// (the lighting record) is looked at again after each part, so only what
+// still differs is written.
+void Tmain_form::continue_saves() {
+    while (!save_queue_.empty()) {
+        if (!active_link_ || closing_) {
+            fail_saves();
+            return;
+        }
+        if (save_check_) return; // goes on when the check ends
+        if (is_busy()) {
+            // Something else is in flight (a read, a page's own send).
+            continue_saves_soon(save_retry_ms);
+            return;
+        }
+        queued_save& q = save_queue_.front();
+        std::vector<record_write> writes;
+        if (records_->differs(q.record))
+            writes = writes_of(q.record, records_->copy_of(q.record), records_->holds.get(q.record), q.parts);
+        if (writes.empty()) {
+            save_queue_.erase(save_queue_.begin());
+            last_save_write_.reset();
+            continue;
+        }
+        // The same write again right after it went out: the keyboard did not
+        // take it, and sending it once more would never end.
+        if (last_save_write_ && last_save_write_->first == q.record && last_save_write_->second == writes.front()) {
+            dialogs_->show_message(lng(txt_not_saved, text_not_saved).arg(record_title(q.record)));
+            fail_saves();
+            return;
+        }
+        last_save_write_.emplace(q.record, writes.front());
+        ++save_writes_sent_;
+        if (send_write(writes.front()) != 0) {
+            fail_saves();
+            return;
+        }
+        // A write that is not read back goes on when it has been sent.
+        if (!save_check_) return;
     }
+}
+
+void Tmain_form::fail_saves() {
+    save_queue_.clear();
+    last_save_write_.reset();
+    save_failed_ = true;
 }
 
 int Tmain_form::send_write(const record_write& w) {

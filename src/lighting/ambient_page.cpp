@@ -45,7 +45,7 @@ constexpr int long_label_height = 40;
 } // namespace
 
 Tled_bkl_ws_edit_frame::Tled_bkl_ws_edit_frame(page_host& host, QWidget* canvas)
-    : keyboard_page(host), canvas_(canvas),
+    : lighting_part_page(host, led::part_ambient), canvas_(canvas),
       volume_relay_(std::make_unique<message_relay>([this](unsigned tag, uint32_t message, uintptr_t wparam) {
           if (message == msg::sys_volume) volume_message(tag, wparam);
       })) {
@@ -383,6 +383,12 @@ void Tled_bkl_ws_edit_frame::record_edited(record_ref record) {
     if (!started_ || record != record_ref::of(record_kind::lighting)) return;
     fill_all_lights();
     show_group();
+}
+
+void Tled_bkl_ws_edit_frame::show_marks() {
+    const keyboard_records& rec = host().records();
+    for (unsigned g = 0; g < led::ambient_group_count; ++g)
+        icon_group_select_->set_cell_marked(int(g), led::lighting_edited(rec, led::ambient_group_range(g)));
 }
 
 // ---------------------------------------------------------------- system volume

@@ -15,7 +15,7 @@
 #include "lighting/ambient_groups.h"
 #include "lighting/system_volume.h"
 #include "lighting/user_led.h"
-#include "ui/keyboard_page.h"
+#include "lighting/lighting_part_page.h"
 
 class QButtonGroup;
 class QCheckBox;
@@ -34,7 +34,7 @@ class selector_strip;
 class toggle_switch;
 class value_bar;
 
-class Tled_bkl_ws_edit_frame final : public keyboard_page {
+class Tled_bkl_ws_edit_frame final : public lighting_part_page {
 public:
     // The page draws on `canvas`, the panel of the ambient light card.
     Tled_bkl_ws_edit_frame(page_host& host, QWidget* canvas);
@@ -45,6 +45,8 @@ public:
     void initial_read_finished() override;
     void apply_texts() override;
     void record_edited(record_ref record) override;
+    // "n *" on each group whose bytes differ from the keyboard's.
+    void show_marks() override;
 
     // The user's actions, as the controls report them.
     void icon_group_select_choose(unsigned g);

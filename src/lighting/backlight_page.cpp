@@ -42,7 +42,7 @@ const char* const bar_names[4] = {"icon_led_driver_current", "icon_led_logic_ch_
 
 } // namespace
 
-Tled_bkl_edit_frame::Tled_bkl_edit_frame(page_host& host, QWidget* canvas) : keyboard_page(host), canvas_(canvas) {
+Tled_bkl_edit_frame::Tled_bkl_edit_frame(page_host& host, QWidget* canvas) : lighting_part_page(host, led::part_backlight), canvas_(canvas) {
     const float s = host.scale();
     auto px = [s](int v) { return int(float(v) * s); };
     const int width = px(page_width);

@@ -14,7 +14,7 @@
 
 #include "lighting/held_sends.h"
 #include "lighting/led_state.h"
-#include "ui/keyboard_page.h"
+#include "lighting/lighting_part_page.h"
 
 class QComboBox;
 class QTimer;
@@ -27,7 +27,7 @@ class toggle_switch;
 class selector_strip;
 class value_bar;
 
-class Tled_bkl_edit_frame final : public keyboard_page {
+class Tled_bkl_edit_frame final : public lighting_part_page {
 public:
     Tled_bkl_edit_frame(page_host& host, QWidget* canvas);
     ~Tled_bkl_edit_frame() override;

@@ -31,7 +31,7 @@ constexpr int right_width = 400;
 
 } // namespace
 
-Tbkl_user_led_editer::Tbkl_user_led_editer(page_host& host, QWidget* canvas) : keyboard_page(host), canvas_(canvas) {
+Tbkl_user_led_editer::Tbkl_user_led_editer(page_host& host, QWidget* canvas) : lighting_part_page(host, led::part_beads), canvas_(canvas) {
     build_controls();
     apply_texts();
     fill_list();

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "lighting/bead_settings.h"
-#include "ui/keyboard_page.h"
+#include "lighting/lighting_part_page.h"
 
 class QLabel;
 class QListWidget;
@@ -21,7 +21,7 @@ namespace qvk {
 class selector_strip;
 class value_bar;
 
-class Tbkl_user_led_editer final : public keyboard_page {
+class Tbkl_user_led_editer final : public lighting_part_page {
 public:
     // The page draws on `canvas`, the bead card.
     Tbkl_user_led_editer(page_host& host, QWidget* canvas);

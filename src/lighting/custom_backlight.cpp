@@ -4,6 +4,7 @@
 
 #include "lighting/colour.h"
 #include "lighting/led_state.h"
+#include "link/keyboard_records.h"
 
 namespace qvk::custom_bkl {
 
@@ -44,11 +45,23 @@ std::array<uint8_t, picture_size> effect_picture::encode() const {
     return out;
 }
 
-bool picture_set::store_reply(unsigned number, const uint8_t* data) {
-    if (number >= picture_count || !data) return false;
-    pictures_[number].decode(data);
-    loaded_[number] = true;
-    return true;
+uint32_t colour_at(const uint8_t* picture, unsigned column, unsigned row) {
+    if (column >= columns || row >= rows) return 0;
+    return colour::from_triple(picture + position_offset(column, row));
+}
+
+void set_colour(uint8_t* picture, unsigned column, unsigned row, uint32_t rrggbb) {
+    if (column < columns && row < rows) colour::to_triple(rrggbb & 0xFFFFFF, picture + position_offset(column, row));
+}
+
+effect_picture picture_view::picture(unsigned number) const {
+    effect_picture p;
+    if (number < picture_count) p.decode(rec_->custom_pictures[number].data());
+    return p;
+}
+
+bool picture_view::loaded(unsigned number) const {
+    return number < picture_count && rec_->sources.known(record_ref::custom_picture(number));
 }
 
 void position_selection::select_only(unsigned column, unsigned row) {

@@ -2,8 +2,8 @@
 // The custom backlight effects: eight effect groups in the lighting record,
 // each naming one of 32 effect pictures the keyboard stores and an
 // animation, and the pictures themselves, one colour for every position of
-// the 26 x 8 key matrix. The picture set remembers which pictures have come
-// from the keyboard; the selection says which matrix positions the user
+// the 26 x 8 key matrix. The pictures live in the tool's copy of the
+// keyboard's records; the selection says which matrix positions the user
 // picked for painting.
 
 #include <array>
@@ -12,6 +12,10 @@
 #include <cstdint>
 
 #include "link/command_catalogue.h"
+
+namespace qvk {
+struct keyboard_records;
+}
 
 namespace qvk::custom_bkl {
 
@@ -68,23 +72,22 @@ private:
     std::array<uint32_t, positions> colours_{};
 };
 
-// The 32 pictures the page edits and whether each came from the keyboard.
-// A picture counts as known only once the keyboard sent it; editing it
-// changes its colours but not that.
-class picture_set {
+// A colour of a picture as the record holds it, read and painted in place.
+uint32_t colour_at(const uint8_t* picture, unsigned column, unsigned row);
+void set_colour(uint8_t* picture, unsigned column, unsigned row, uint32_t rrggbb);
+
+// The 32 pictures as the tool's copy of the keyboard holds them, and which
+// of them the page may show and edit: a picture counts as loaded once the
+// keyboard sent it (or the user replaced it whole).
+class picture_view {
 public:
-    effect_picture& picture(unsigned number) { return pictures_[number % picture_count]; }
-    const effect_picture& picture(unsigned number) const { return pictures_[number % picture_count]; }
-    bool loaded(unsigned number) const { return number < picture_count && loaded_[number]; }
-    // A picture the keyboard sent; false (nothing stored) for a number
-    // above 31.
-    bool store_reply(unsigned number, const uint8_t* data);
-    // After a new connection every picture must be read again.
-    void forget_all() { loaded_.fill(false); }
+    explicit picture_view(const keyboard_records& rec) : rec_(&rec) {}
+    // All black for a number above 31.
+    effect_picture picture(unsigned number) const;
+    bool loaded(unsigned number) const;
 
 private:
-    std::array<effect_picture, picture_count> pictures_{};
-    std::array<bool, picture_count> loaded_{};
+    const keyboard_records* rec_;
 };
 
 // Matrix positions the user selected for painting.

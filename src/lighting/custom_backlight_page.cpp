@@ -15,6 +15,7 @@
 #include "common/text_format.h"
 #include "layers/kb_layout.h"
 #include "lighting/led_state.h"
+#include "lighting/lighting_parts.h"
 #include "lighting/lighting_texts.h"
 #include "lighting/picture_import.h"
 #include "link/command_catalogue.h"
@@ -297,18 +298,25 @@ void Tled_custom_editer_frame::group_chosen(unsigned group) {
     need_picture(current_picture());
 }
 
-void Tled_custom_editer_frame::picture_chosen(unsigned picture) {
+void Tled_custom_editer_frame::set_group_mode(uint8_t mode) {
     uint8_t* g = led::custom_group(host().records().lighting.data(), group_);
+    if (!g || g[led::cg_off_mode] == mode) return;
+    // Only the tool's copy of the group changes; "save this group" sends it.
+    const edit_scope action = edit({record_ref::of(record_kind::lighting)});
+    g[led::cg_off_mode] = mode;
+}
+
+void Tled_custom_editer_frame::picture_chosen(unsigned picture) {
+    const uint8_t* g = led::custom_group(host().records().lighting.data(), group_);
     if (!g || picture >= picture_count || picture == current_picture()) return;
-    // Only the page's copy of the group changes; "save this group" sends it.
-    g[led::cg_off_mode] = with_picture(g[led::cg_off_mode], picture);
+    set_group_mode(with_picture(g[led::cg_off_mode], picture));
     picture_strip_->set_selected(int(picture));
     need_picture(picture);
 }
 
 void Tled_custom_editer_frame::animation_chosen(unsigned animation) {
-    uint8_t* g = led::custom_group(host().records().lighting.data(), group_);
-    if (g && animation < animation_count) g[led::cg_off_mode] = with_animation(g[led::cg_off_mode], animation);
+    const uint8_t* g = led::custom_group(host().records().lighting.data(), group_);
+    if (g && animation < animation_count) set_group_mode(with_animation(g[led::cg_off_mode], animation));
 }
 
 void Tled_custom_editer_frame::show_group() {
@@ -324,7 +332,11 @@ void Tled_custom_editer_frame::need_picture(unsigned picture) {
     // A picture not yet received is drawn black until it arrives, not in the
     // colours of the one shown before.
     draw_keys();
-    if (!pictures_.loaded(picture)) request_picture(picture);
+    if (!picture_loaded(picture)) request_picture(picture);
+}
+
+uint8_t* Tled_custom_editer_frame::picture_bytes(unsigned picture) {
+    return host().records().custom_pictures[picture % picture_count].data();
 }
 
 void Tled_custom_editer_frame::request_picture(unsigned picture) {
@@ -332,20 +344,52 @@ void Tled_custom_editer_frame::request_picture(unsigned picture) {
 }
 
 void Tled_custom_editer_frame::record_arrived(uint32_t command, uint32_t sub) {
-    if (command != cmd::read_custom_picture || sub >= picture_count) return;
-    const keyboard_records& rec = host().records();
-    if (rec.custom_picture_number != sub) return;
-    pictures_.store_reply(sub, rec.custom_picture.data());
-    draw_keys();
+    if (command == cmd::read_lighting) {
+        // The groups as the keyboard holds them (read, or an edit dropped).
+        show_group();
+        draw_keys();
+        return;
+    }
+    if (command == cmd::read_custom_picture && sub == current_picture()) draw_keys();
 }
 
 void Tled_custom_editer_frame::initial_read_finished() {
-    // The keyboard may have changed while it was away: its pictures and
-    // groups are read anew.
-    pictures_.forget_all();
+    // A new connection's groups; its pictures are read when first shown.
     if (group_ >= group_count) group_ = 0;
     show_group();
     draw_keys();
+}
+
+// Undo or redo changed a picture or the groups: what shows them is drawn
+// again (a group may now name a picture not read yet).
+void Tled_custom_editer_frame::record_edited(record_ref record) {
+    if (record == record_ref::of(record_kind::lighting)) {
+        show_group();
+        need_picture(current_picture());
+    } else if (record == record_ref::custom_picture(current_picture())) {
+        draw_keys();
+    }
+}
+
+std::vector<record_ref> Tled_custom_editer_frame::unsaved_records() {
+    const keyboard_records& rec = host().records();
+    std::vector<record_ref> out = unsaved_of(rec, record_kind::custom_picture);
+    if (led::lighting_edited(rec, led::part_custom_groups)) out.push_back(record_ref::of(record_kind::lighting));
+    return out;
+}
+
+void Tled_custom_editer_frame::show_marks() {
+    const keyboard_records& rec = host().records();
+    for (unsigned p = 0; p < picture_count; ++p)
+        picture_strip_->set_cell_marked(int(p), rec.differs(record_ref::custom_picture(p)));
+    for (unsigned g = 0; g < group_count; ++g)
+        group_strip_->set_cell_marked(int(g), led::lighting_edited(rec, led::custom_group_range(g)));
+}
+
+// Every picture and group edited and not saved, not only the ones shown.
+void Tled_custom_editer_frame::save_unsaved() {
+    host().save_records(unsaved_of(host().records(), record_kind::custom_picture));
+    if (led::lighting_edited(host().records(), led::part_custom_groups)) host().save_lighting(led::part_custom_groups);
 }
 
 // ---------------------------------------------------------------- drawing
@@ -358,7 +402,7 @@ bool Tled_custom_editer_frame::layout_drawable() {
 
 uint32_t Tled_custom_editer_frame::shown_colour(unsigned column, unsigned row) {
     const unsigned p = current_picture();
-    return pictures_.loaded(p) ? pictures_.picture(p).at(column, row) : 0;
+    return picture_loaded(p) ? colour_at(picture_bytes(p), column, row) : 0;
 }
 
 key_picture* Tled_custom_editer_frame::key_at(unsigned column, unsigned row) const {
@@ -394,7 +438,7 @@ void Tled_custom_editer_frame::draw_keys() {
         }
     // A picture not received from the keyboard has nothing of its own to
     // save: its black would overwrite what the keyboard stores.
-    save_picture_button_->setEnabled(pictures_.loaded(current_picture()));
+    save_picture_button_->setEnabled(picture_loaded(current_picture()));
     const QSize keys = drawing_->extent();
     const QSize need(std::max({group_box_->geometry().right(), picture_box_->geometry().right(), keys.width() - 1}) + 1,
                      std::max({group_box_->geometry().bottom(), picture_box_->geometry().bottom(), keys.height() - 1}) + 1);
@@ -465,8 +509,11 @@ void Tled_custom_editer_frame::pick_position_colour(unsigned column, unsigned ro
     if (host().closing()) return;
     const unsigned p = current_picture();
     const auto chosen = host().dialogs().pick_colour(QColor(QRgb(shown_colour(column, row))));
-    if (!chosen || p != current_picture()) return;
-    pictures_.picture(p).set(column, row, chosen->rgb() & 0xFFFFFF);
+    if (!chosen || p != current_picture() || !picture_loaded(p)) return;
+    {
+        const edit_scope action = edit({record_ref::custom_picture(p)});
+        set_colour(picture_bytes(p), column, row, chosen->rgb() & 0xFFFFFF);
+    }
     draw_position(column, row);
 }
 
@@ -475,11 +522,15 @@ void Tled_custom_editer_frame::swatch_clicked(int index, Qt::MouseButton button)
     if (!sw) return;
     switch (button) {
     case Qt::LeftButton: {
-        effect_picture& pic = pictures_.picture(current_picture());
+        // A picture not read yet is not painted: its read would overwrite it.
+        const unsigned p = current_picture();
+        if (!picture_loaded(p)) break;
+        const edit_scope action = edit({record_ref::custom_picture(p)});
+        uint8_t* pic = picture_bytes(p);
         for (unsigned c = 0; c < columns; ++c)
             for (unsigned r = 0; r < rows; ++r)
                 if (selection_.selected(c, r)) {
-                    pic.set(c, r, sw->colour());
+                    set_colour(pic, c, r, sw->colour());
                     draw_position(c, r);
                 }
         break;
@@ -535,13 +586,21 @@ std::pair<unsigned, unsigned> Tled_custom_editer_frame::matrix_area() {
 }
 
 void Tled_custom_editer_frame::random_fill() {
-    pictures_.picture(current_picture()).fill_random();
+    const unsigned p = current_picture();
+    if (!picture_loaded(p)) return;
+    effect_picture random;
+    random.fill_random();
+    const auto bytes = random.encode();
+    {
+        const edit_scope action = edit({record_ref::custom_picture(p)});
+        std::copy(bytes.begin(), bytes.end(), picture_bytes(p));
+    }
     draw_keys();
 }
 
 void Tled_custom_editer_frame::import_bmp() {
     const uint8_t* l = host().records().kb_layout.data();
-    if (layout::columns(l) == 0 || layout::rows(l) == 0) return;
+    if (layout::columns(l) == 0 || layout::rows(l) == 0 || !picture_loaded(current_picture())) return;
     dialog_service& dialogs = host().dialogs();
     const QString path = dialogs.open_file_name(QString::fromLatin1(bmp_caption),
                                                 QString::fromLatin1(bmp_filter));
@@ -553,7 +612,14 @@ void Tled_custom_editer_frame::import_bmp() {
             host().lng(unreadable_picture_text.id, unreadable_picture_text.text), {path.toStdString()})));
         return;
     }
-    pictures_.picture(current_picture()) = *picture;
+    // The dialogs' event loops may have changed the group's picture.
+    const unsigned p = current_picture();
+    if (!picture_loaded(p)) return;
+    const auto bytes = picture->encode();
+    {
+        const edit_scope action = edit({record_ref::custom_picture(p)});
+        std::copy(bytes.begin(), bytes.end(), picture_bytes(p));
+    }
     draw_keys();
 }
 
@@ -566,7 +632,7 @@ void Tled_custom_editer_frame::save_group() {
 
 void Tled_custom_editer_frame::save_picture() {
     const unsigned p = current_picture();
-    const auto data = pictures_.picture(p).encode();
+    const auto& data = host().records().custom_pictures[p % picture_count];
     host().send_block(cmd::write_custom_data, uint8_t(p), data.data(), uint32_t(data.size()), 0, true);
 }
 

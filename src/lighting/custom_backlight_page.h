@@ -2,8 +2,10 @@
 // The custom backlight page: the eight custom effect groups (each an effect
 // picture number and an animation) and the editor of the picture a group
 // uses, painted on a drawing of the keyboard's keys and on the bare 26 x 8
-// matrix grid. Pictures are read from the keyboard when first needed; the
-// group record and the picture are saved with buttons of their own.
+// matrix grid. Pictures are read from the keyboard when first needed and
+// edited in the tool's copy of the records, each paint one action to undo;
+// the group record and the picture are saved with buttons of their own or
+// with the window's save of everything the page changed.
 
 #include <QObject>
 #include <QPointer>
@@ -12,6 +14,7 @@
 #include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "layers/kb_layout.h"
 #include "lighting/custom_backlight.h"
@@ -43,9 +46,16 @@ public:
     // A new connection's records: every picture must be read again.
     void initial_read_finished() override;
     void apply_texts() override;
+    void record_edited(record_ref record) override;
+    // Pictures that differ from the keyboard's, and the lighting record
+    // when a group's bytes do.
+    std::vector<record_ref> unsaved_records() override;
+    // "n *" on each picture and each group that differs.
+    void show_marks() override;
+    void save_unsaved() override;
 
     unsigned current_group() const { return group_; }
-    const custom_bkl::picture_set& pictures() const { return pictures_; }
+    custom_bkl::picture_view pictures() { return custom_bkl::picture_view(host().records()); }
     const custom_bkl::position_selection& selection() const { return selection_; }
     selector_strip* group_strip() const { return group_strip_; }
     selector_strip* picture_strip() const { return picture_strip_; }
@@ -69,6 +79,11 @@ private:
     // Draws the picture if it is known, else asks the keyboard for it.
     void need_picture(unsigned picture);
     void request_picture(unsigned picture);
+    // The bytes of a picture in the tool's copy.
+    uint8_t* picture_bytes(unsigned picture);
+    bool picture_loaded(unsigned picture) { return pictures().loaded(picture); }
+    // Edits the current group's mode byte as one action.
+    void set_group_mode(uint8_t mode);
 
     bool layout_drawable();
     std::pair<unsigned, unsigned> matrix_area();
@@ -121,7 +136,6 @@ private:
     QString shown_cell_lead_, hidden_cell_lead_;
 
     unsigned group_ = 0;
-    custom_bkl::picture_set pictures_;
     custom_bkl::position_selection selection_;
     // False once the page is gone: a dialog's event loop may outlive it.
     // Context of deferred calls: they are dropped with the page.

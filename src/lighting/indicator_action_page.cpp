@@ -141,6 +141,12 @@ void Tindicator_action_edit_frame::record_edited(record_ref record) {
     if (record == record_ref::of(record_kind::indicator_actions)) show_indicator();
 }
 
+std::vector<record_ref> Tindicator_action_edit_frame::unsaved_records() {
+    return unsaved_of(host().records(), record_kind::indicator_actions);
+}
+
+void Tindicator_action_edit_frame::save_unsaved() { host().save_records(unsaved_records()); }
+
 void Tindicator_action_edit_frame::choose(unsigned i) {
     if (i >= indicator_action::count) return;
     current_ = i;

@@ -39,6 +39,8 @@ public:
     void apply_texts() override;
     void close_dialogs() override;
     void record_edited(record_ref record) override;
+    std::vector<record_ref> unsaved_records() override;
+    void save_unsaved() override;
 
     unsigned current() const { return current_; }
     selector_strip* indicator_strip() const { return icon_indicator_select_; }

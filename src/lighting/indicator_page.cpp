@@ -57,7 +57,7 @@ QString short_text(const uint8_t* code) {
 } // namespace
 
 Tbkl_indicator_edit_frame::Tbkl_indicator_edit_frame(page_host& host, QWidget* canvas)
-    : keyboard_page(host), canvas_(canvas), drawing_(canvas, lighting_position) {
+    : lighting_part_page(host, led::part_indicators), canvas_(canvas), drawing_(canvas, lighting_position) {
     const float s = host.scale();
     auto px = [s](int v) { return int(float(v) * s); };
     const int width = px(page_width);
@@ -201,6 +201,11 @@ void Tbkl_indicator_edit_frame::record_edited(record_ref record) {
     if (record != record_ref::of(record_kind::lighting)) return;
     show_indicator();
     draw_keys();
+}
+
+void Tbkl_indicator_edit_frame::show_marks() {
+    for (unsigned i = 0; i < led::indicator_count; ++i)
+        icon_indicator_select_->set_cell_marked(int(i), led::lighting_edited(host().records(), led::indicator_range(i)));
 }
 
 void Tbkl_indicator_edit_frame::close_dialogs() {

@@ -11,7 +11,7 @@
 #include <memory>
 
 #include "ui/keyboard_drawing.h"
-#include "ui/keyboard_page.h"
+#include "lighting/lighting_part_page.h"
 
 class QButtonGroup;
 class QDialog;
@@ -26,7 +26,7 @@ class colour_swatch;
 class selector_strip;
 class toggle_switch;
 
-class Tbkl_indicator_edit_frame final : public keyboard_page {
+class Tbkl_indicator_edit_frame final : public lighting_part_page {
 public:
     Tbkl_indicator_edit_frame(page_host& host, QWidget* canvas);
     ~Tbkl_indicator_edit_frame() override;
@@ -36,6 +36,8 @@ public:
     void apply_texts() override;
     void close_dialogs() override;
     void record_edited(record_ref record) override;
+    // A mark on each indicator light whose bytes differ from the keyboard's.
+    void show_marks() override;
 
     unsigned current() const { return current_; }
     selector_strip* indicator_strip() const { return icon_indicator_select_; }

@@ -47,12 +47,6 @@ std::optional<kept_edits::keyboard> kept_edits::take(const std::string& name, ui
 std::vector<record_ref> kept_edits::restore(const keyboard& k, keyboard_records& into) {
     std::vector<record_ref> out;
     for (const record& r : k.records) {
-        // The tool's copy holds one custom picture at a time.
-        if (r.ref.kind == record_kind::custom_picture && into.custom_picture_number != r.ref.index) {
-            if (into.differs(record_ref::custom_picture(into.custom_picture_number))) continue;
-            into.sources.forget(record_ref::custom_picture(into.custom_picture_number));
-            into.custom_picture_number = r.ref.index;
-        }
         const std::span<uint8_t> copy = into.copy_of(r.ref);
         if (copy.size() != r.edit.size()) continue;
         const bool read_again = into.sources.received(r.ref);

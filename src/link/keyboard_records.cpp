@@ -24,8 +24,7 @@ std::span<uint8_t> keyboard_records::copy_of(record_ref r) {
     case record_kind::flayer: return numbered(flayers.data(), flayers.size(), r.index);
     case record_kind::tlayer: return numbered(tlayers.data(), tlayers.size(), r.index);
     case record_kind::macro_group: return numbered(macros.data(), macros.size(), r.index);
-    case record_kind::custom_picture:
-        return r.index == custom_picture_number ? std::span<uint8_t>(custom_picture) : std::span<uint8_t>();
+    case record_kind::custom_picture: return numbered(custom_pictures.data(), custom_pictures.size(), r.index);
     }
     return {};
 }

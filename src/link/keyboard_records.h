@@ -39,8 +39,9 @@ struct keyboard_records {
     record_bytes<record_size::lighting> lighting{};
     record_bytes<record_size::indicator_actions> indicator_actions{};
     record_bytes<record_size::trigger_mode> trigger_mode{};
-    record_bytes<record_size::custom_picture> custom_picture{};
-    uint32_t custom_picture_number = 0;
+    // The 32 custom effect pictures; only `sources` says which of them this
+    // keyboard sent.
+    std::array<record_bytes<record_size::custom_picture>, record_size::custom_picture_count> custom_pictures{};
 
     // Which of the editable records above this keyboard sent in this
     // connection (or the user replaced whole); the others are never written
@@ -52,8 +53,8 @@ struct keyboard_records {
     // The user's actions on these records, to take back and do again.
     edit_history history;
 
-    // The tool's copy of an editable record (empty for a custom picture
-    // other than the one in `custom_picture`, or a number out of range).
+    // The tool's copy of an editable record (empty for a number out of
+    // range).
     std::span<uint8_t> copy_of(record_ref r);
     std::span<const uint8_t> copy_of(record_ref r) const;
     // The keyboard sent the record: it is received, and what the keyboard

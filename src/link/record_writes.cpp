@@ -5,7 +5,9 @@
 #include "lighting/backlight_values.h"
 #include "lighting/custom_backlight.h"
 #include "lighting/led_state.h"
+#include "lighting/lighting_parts.h"
 #include "link/packet.h"
+#include "maint/device_settings.h"
 
 namespace qvk {
 
@@ -31,8 +33,7 @@ constexpr whole_write whole_writes[] = {
 };
 
 bool region_differs(std::span<const uint8_t> copy, std::span<const uint8_t> held, size_t off, size_t size) {
-    if (held.size() < off + size) return true;
-    return !std::equal(copy.begin() + off, copy.begin() + off + size, held.begin() + off);
+    return led::range_differs(copy, held, {off, size});
 }
 
 std::vector<uint8_t> region(std::span<const uint8_t> copy, size_t off, size_t size) {
@@ -67,9 +68,9 @@ void add_block(std::vector<record_write>& out, uint8_t command, uint8_t sub, std
     out.push_back(std::move(w));
 }
 
-std::vector<record_write> lighting_writes(std::span<const uint8_t> copy, std::span<const uint8_t> held) {
-    std::vector<record_write> out;
-    if (copy.size() < led::size) return out;
+// The backlight header values and the current effect's speed and parameter,
+// each a short command of its own.
+void backlight_writes(std::vector<record_write>& out, std::span<const uint8_t> copy, std::span<const uint8_t> held) {
     const uint8_t* s = copy.data();
     for (const header_value& v : header_values)
         if (region_differs(copy, held, v.offset, 1))
@@ -84,23 +85,31 @@ std::vector<record_write> lighting_writes(std::span<const uint8_t> copy, std::sp
             if (const auto c = backlight::command_for(backlight::type_parameter, s[eff + led::eff_off_param]))
                 add_short(out, *c);
     }
-    if (region_differs(copy, held, led::off_beads, led::beads_size))
+}
+
+std::vector<record_write> lighting_writes(std::span<const uint8_t> copy, std::span<const uint8_t> held,
+                                         led::parts only) {
+    std::vector<record_write> out;
+    if (copy.size() < led::size) return out;
+    const uint8_t* s = copy.data();
+    if (only & led::part_backlight) backlight_writes(out, copy, held);
+    if ((only & led::part_beads) && region_differs(copy, held, led::off_beads, led::beads_size))
         add_block(out, cmd::write_beads, 0, region(copy, led::off_beads, led::beads_size));
-    for (unsigned g = 0; g < led::ambient_group_count; ++g) {
+    for (unsigned g = 0; (only & led::part_ambient) && g < led::ambient_group_count; ++g) {
         const size_t off = led::off_ambient_groups + g * led::ambient_group_size;
         if (region_differs(copy, held, off, led::ambient_group_size))
             add_block(out, cmd::write_ambient_group, uint8_t(g), region(copy, off, led::ambient_group_size));
     }
-    if (region_differs(copy, held, led::off_indicators, led::indicators_size))
+    if ((only & led::part_indicators) && region_differs(copy, held, led::off_indicators, led::indicators_size))
         add_block(out, cmd::write_indicator_lights, 0, region(copy, led::off_indicators, led::indicators_size));
-    for (unsigned k = 0; k < led::custom_group_count; ++k) {
+    for (unsigned k = 0; (only & led::part_custom_groups) && k < led::custom_group_count; ++k) {
         const size_t off = led::off_custom_groups + k * led::custom_group_size;
         if (region_differs(copy, held, off, led::custom_group_size)) {
             const custom_bkl::settings_block b = custom_bkl::make_settings_block(s, k);
             add_block(out, cmd::custom_bkl_settings, 0, {b.begin(), b.end()});
         }
     }
-    if (region_differs(copy, held, led::off_vu_gain, 4)) {
+    if ((only & led::part_rhythm_gains) && region_differs(copy, held, led::off_vu_gain, 4)) {
         record_write w;
         w.command = cmd::rhythm_gains;
         w.value16 = packet::read_u16(s + led::off_vu_gain);
@@ -110,11 +119,44 @@ std::vector<record_write> lighting_writes(std::span<const uint8_t> copy, std::sp
     return out;
 }
 
+// The Bluetooth settings: the MAC table as a block (read back and checked),
+// the connection slot, sleep and transmit power each as the short command
+// the device-settings page sends.
+std::vector<record_write> ble_writes(std::span<const uint8_t> copy, std::span<const uint8_t> held) {
+    namespace ble = settings::ble;
+    std::vector<record_write> out;
+    if (copy.size() < record_size::ble_params) return out;
+    if (region_differs(copy, held, 0, record_size::mac_table))
+        add_block(out, cmd::write_mac_table, 0, region(copy, 0, record_size::mac_table));
+    if (region_differs(copy, held, ble::off_slot, 1)) {
+        record_write w;
+        w.command = cmd::set_ble_slot;
+        w.sub = copy[ble::off_slot];
+        out.push_back(std::move(w));
+    }
+    if (region_differs(copy, held, ble::off_sleep_on, 3)) {
+        record_write w;
+        w.command = cmd::set_ble_sleep;
+        w.sub = copy[ble::off_sleep_on] ? 1 : 0;
+        w.value16 = settings::get_u16(copy, ble::off_sleep_seconds);
+        out.push_back(std::move(w));
+    }
+    if (region_differs(copy, held, ble::off_tx_power, 1)) {
+        record_write w;
+        w.command = cmd::set_ble_power;
+        w.sub = copy[ble::off_tx_power];
+        out.push_back(std::move(w));
+    }
+    return out;
+}
+
 } // namespace
 
-std::vector<record_write> writes_of(record_ref r, std::span<const uint8_t> copy, std::span<const uint8_t> held) {
+std::vector<record_write> writes_of(record_ref r, std::span<const uint8_t> copy, std::span<const uint8_t> held,
+                                    led::parts lighting_parts) {
     if (copy.empty()) return {};
-    if (r.kind == record_kind::lighting) return lighting_writes(copy, held);
+    if (r.kind == record_kind::lighting) return lighting_writes(copy, held, lighting_parts);
+    if (r.kind == record_kind::ble_params) return ble_writes(copy, held);
     for (const whole_write& w : whole_writes)
         if (w.kind == r.kind) return {record_write{w.write, uint8_t(r.index), {copy.begin(), copy.end()}, 0, 0}};
     return {};

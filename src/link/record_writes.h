@@ -8,6 +8,7 @@
 #include <span>
 #include <vector>
 
+#include "lighting/lighting_parts.h"
 #include "link/record_sources.h"
 
 namespace qvk {
@@ -24,9 +25,10 @@ struct record_write {
 
 // The writes that bring the keyboard to the tool's copy of `r`. `held` is
 // what the keyboard holds of it (empty: nothing known, every part is
-// written). Nothing for a record with no write of its own (the Bluetooth
-// settings, which their page sends value by value) or an empty copy.
-std::vector<record_write> writes_of(record_ref r, std::span<const uint8_t> copy, std::span<const uint8_t> held);
+// written). Of the lighting record only the parts in `lighting_parts` are
+// written. Nothing for an empty copy.
+std::vector<record_write> writes_of(record_ref r, std::span<const uint8_t> copy, std::span<const uint8_t> held,
+                                    led::parts lighting_parts = led::all_parts);
 
 // The command that reads the record (its reply tells the pages to redraw).
 uint8_t read_command_of(record_kind k);

@@ -63,34 +63,52 @@ constexpr read_back_rule read_back_rules[] = {
     {cmd::write_beads, cmd::read_lighting, false, record_size::lighting, fixed_part<led::off_beads, led::beads_size>},
 };
 
-// The part of its record each write that is not read back changes.
-struct sent_rule {
-    uint8_t command;
-    size_t offset;
-    size_t length;
+// The bytes of its record a write that is not read back changes: a single
+// backlight value its own byte (the speed, parameter and centre correction
+// those of the effect that runs now), a Bluetooth value its own field.
+// Nothing for other commands.
+struct sent_range {
+    size_t offset = 0;
+    size_t length = 0;
 };
 
-// Single backlight values change the header and the current effect's entry
-// (speed, parameter, centre correction): the whole backlight region.
-constexpr size_t backlight_region = led::off_beads;
-constexpr size_t ble_values_region = record_size::ble_params - settings::ble::off_slot;
-
-constexpr sent_rule sent_rules[] = {
-    {cmd::bkl_driver_current, 0, backlight_region},
-    {cmd::bkl_red, 0, backlight_region},
-    {cmd::bkl_green, 0, backlight_region},
-    {cmd::bkl_blue, 0, backlight_region},
-    {cmd::bkl_effect, 0, backlight_region},
-    {cmd::bkl_speed, 0, backlight_region},
-    {cmd::bkl_parameter, 0, backlight_region},
-    {cmd::bkl_centre_correction, 0, backlight_region},
-    {cmd::bkl_master_switch, 0, backlight_region},
-    {cmd::rhythm_gains, led::off_vu_gain, 4},
-    {cmd::set_ble_slot, settings::ble::off_slot, ble_values_region},
-    {cmd::set_ble_sleep, settings::ble::off_slot, ble_values_region},
-    {cmd::set_ble_power, settings::ble::off_slot, ble_values_region},
-    {cmd::write_layer_state, 0, record_size::layer_state},
-};
+std::optional<sent_range> range_sent(uint32_t command, uint32_t sub, std::span<const uint8_t> copy) {
+    namespace ble = settings::ble;
+    const uint8_t* s = copy.data();
+    auto current_effect = [&](size_t field, size_t length) -> std::optional<sent_range> {
+        if (copy.size() < led::size) return std::nullopt;
+        const uint8_t* e = led::builtin_effect(s, s[led::off_effect]);
+        if (!e) return std::nullopt;
+        return sent_range{size_t(e - s) + field, length};
+    };
+    switch (command) {
+    case cmd::bkl_master_switch: return sent_range{led::off_master, 1};
+    case cmd::bkl_effect: return sent_range{led::off_effect, 1};
+    case cmd::bkl_driver_current: return sent_range{led::off_driver_current, 1};
+    case cmd::bkl_red: return sent_range{led::off_red, 1};
+    case cmd::bkl_green: return sent_range{led::off_green, 1};
+    case cmd::bkl_blue: return sent_range{led::off_blue, 1};
+    case cmd::bkl_speed: {
+        if (auto r = current_effect(led::eff_off_speed, 2)) return r;
+        // A custom effect's speed is its group's speed byte.
+        if (copy.size() < led::size || s[led::off_effect] < led::builtin_count(s) ||
+            s[led::off_effect] >= s[led::off_effect_count])
+            return std::nullopt;
+        const uint8_t* g = led::custom_group(s, s[led::off_effect] - led::builtin_count(s));
+        if (!g) return std::nullopt;
+        return sent_range{size_t(g - s) + led::cg_off_speed, 1};
+    }
+    case cmd::bkl_parameter: return current_effect(led::eff_off_param, 1);
+    case cmd::bkl_centre_correction:
+        return current_effect(sub == 0 ? led::eff_off_centre_x : led::eff_off_centre_y, 1);
+    case cmd::rhythm_gains: return sent_range{led::off_vu_gain, 4};
+    case cmd::set_ble_slot: return sent_range{ble::off_slot, 1};
+    case cmd::set_ble_sleep: return sent_range{ble::off_sleep_on, 3};
+    case cmd::set_ble_power: return sent_range{ble::off_tx_power, 1};
+    case cmd::write_layer_state: return sent_range{0, record_size::layer_state};
+    default: return std::nullopt;
+    }
+}
 
 } // namespace
 
@@ -125,28 +143,19 @@ bool save_check::matches(std::span<const uint8_t> read_back) const {
 
 void save_check::confirm(keyboard_records& rec, std::span<const uint8_t> read_back) const {
     rec.sources.mark_received(record_);
-    // The custom picture buffer is the picture last read from the keyboard
-    // (the page edits a copy of its own): the one read back is now that.
-    if (record_.kind == record_kind::custom_picture && read_back.size() >= rec.custom_picture.size()) {
-        std::copy_n(read_back.begin(), rec.custom_picture.size(), rec.custom_picture.begin());
-        rec.custom_picture_number = record_.index;
-    }
     rec.holds.set(record_, read_back.first(std::min(read_back.size(), reply_size_)));
 }
 
 void confirm_sent(keyboard_records& rec, uint32_t command, uint32_t sub) {
     const std::optional<record_ref> record = record_written_by(command, sub);
     if (!record) return;
-    for (const sent_rule& r : sent_rules) {
-        if (r.command != command) continue;
-        const std::span<const uint8_t> held = rec.holds.get(*record);
-        const std::span<const uint8_t> copy = rec.copy_of(*record);
-        if (held.empty() || held.size() != copy.size() || r.offset + r.length > held.size()) return;
-        std::vector<uint8_t> now(held.begin(), held.end());
-        std::copy_n(copy.begin() + std::ptrdiff_t(r.offset), r.length, now.begin() + std::ptrdiff_t(r.offset));
-        rec.holds.set(*record, now);
-        return;
-    }
+    const std::span<const uint8_t> held = rec.holds.get(*record);
+    const std::span<const uint8_t> copy = rec.copy_of(*record);
+    const std::optional<sent_range> r = range_sent(command, sub, copy);
+    if (!r || held.empty() || held.size() != copy.size() || r->offset + r->length > held.size()) return;
+    std::vector<uint8_t> now(held.begin(), held.end());
+    std::copy_n(copy.begin() + std::ptrdiff_t(r->offset), r->length, now.begin() + std::ptrdiff_t(r->offset));
+    rec.holds.set(*record, now);
 }
 
 } // namespace qvk

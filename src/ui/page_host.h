@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "link/record_sources.h"
-
+#include "lighting/lighting_parts.h"
 #include "link/edit_history.h"
 #include "maint/keyboard_jobs.h"
+#include "link/record_sources.h"
 
 class QWidget;
 
@@ -115,6 +115,9 @@ public:
     virtual void offer_restore_on_return(const QString& keyboard_name, const QString& path) = 0;
     // The name a record goes by in messages ("功能层2").
     virtual QString name_of_record(record_ref r) const = 0;
+    // Writes the parts of the lighting record named that differ, each part
+    // checked before the next goes.
+    virtual void save_lighting(led::parts parts) = 0;
 };
 
 } // namespace qvk

@@ -20,6 +20,7 @@ void selector_strip::set_cells(const QStringList& labels, arrangement a) {
     labels_ = labels;
     arrangement_ = a;
     colours_.assign(size_t(labels.size()), background);
+    marked_.assign(size_t(labels.size()), false);
     if (selected_ >= cell_count()) selected_ = -1;
     if (width() > 0) place(x(), y(), width(), height());
     update();
@@ -45,6 +46,21 @@ void selector_strip::set_cell_colour(QRgb colour) {
 void selector_strip::set_cell_colour(int cell, QRgb colour) {
     if (cell >= 0 && cell < int(colours_.size())) colours_[size_t(cell)] = colour;
     update();
+}
+
+void selector_strip::set_cell_marked(int cell, bool marked) {
+    if (cell < 0 || cell >= int(marked_.size()) || marked_[size_t(cell)] == marked) return;
+    marked_[size_t(cell)] = marked;
+    update();
+}
+
+bool selector_strip::cell_marked(int cell) const {
+    return cell >= 0 && cell < int(marked_.size()) && marked_[size_t(cell)];
+}
+
+QString selector_strip::cell_text(int cell) const {
+    if (cell < 0 || cell >= cell_count()) return {};
+    return cell_marked(cell) ? labels_[cell] + QStringLiteral(" *") : labels_[cell];
 }
 
 QRect selector_strip::cell_rect(int cell) const {
@@ -88,7 +104,7 @@ void selector_strip::paintEvent(QPaintEvent*) {
         p.setBrush(QColor(sel ? selected_fill : colours_[size_t(i)]));
         p.drawRect(r.adjusted(0, 0, -1, -1));
         p.setPen(Qt::white);
-        p.drawText(r, Qt::AlignCenter, labels_[i]);
+        p.drawText(r, Qt::AlignCenter, cell_text(i));
     }
     if (arrangement_ == arrangement::upper_half && paint_lower)
         paint_lower(p, QRect(QPoint(margin, height() / 2), QPoint(width() - margin, height() - margin)));

@@ -27,6 +27,11 @@ public:
     int selected() const { return selected_; }
     void set_cell_colour(QRgb colour);           // every cell not selected
     void set_cell_colour(int cell, QRgb colour); // one cell
+    // A marked cell shows " *" after its label (an unsaved edit).
+    void set_cell_marked(int cell, bool marked);
+    bool cell_marked(int cell) const;
+    // The text drawn in a cell: its label, and the mark.
+    QString cell_text(int cell) const;
     int cell_count() const { return int(labels_.size()); }
     int cell_width() const { return cell_w_; }
     // The cell a point falls in; -1 for boundaries, margins and the lower
@@ -55,6 +60,7 @@ private:
     QStringList labels_;
     arrangement arrangement_ = arrangement::one_row;
     std::vector<QRgb> colours_;
+    std::vector<bool> marked_;
     int selected_ = -1;
     int cell_w_ = 0;
 };
