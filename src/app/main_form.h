@@ -262,6 +262,7 @@ private:
     void FormClose();
     void FormResize();
     void measure_dpi();
+    void fit_menu_width();
 
     bool guard_passes(page_guard g) const;
     void run_action(QAction* a);

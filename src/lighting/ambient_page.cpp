@@ -15,6 +15,7 @@
 #include "link/command_catalogue.h"
 #include "link/keyboard_records.h"
 #include "music/audio_messages.h"
+#include "ui/caption_fit.h"
 #include "ui/colour_swatch.h"
 #include "ui/dialogs.h"
 #include "ui/message_relay.h"
@@ -210,6 +211,8 @@ void Tled_bkl_ws_edit_frame::apply_texts() {
         effect_buttons_[e]->setText(host().lng(effects[e].id, effects[e].text));
     save_button_->setText(host().lng(save_group.id, save_group.text));
     volume_box_->setText(host().lng(show_volume.id, show_volume.text));
+    fit_captions(root_.get());
+    canvas_->setMinimumSize(root_->size());
     if (started_) {
         fill_all_lights();
         show_group_lights();

@@ -19,6 +19,7 @@
 #include "lighting/picture_import.h"
 #include "link/command_catalogue.h"
 #include "link/keyboard_records.h"
+#include "ui/caption_fit.h"
 #include "ui/colour_swatch.h"
 #include "ui/dialogs.h"
 #include "ui/key_picture.h"
@@ -245,6 +246,7 @@ void Tled_custom_editer_frame::place_controls() {
                                          button_height),
                                    s));
     palette_->move(int(float(palette_at.x()) * s), int(float(palette_at.y()) * s));
+    fit_captions(root_.data());
     // Keys are drawn from the bottom edge of the first swatch down.
     const colour_swatch* first = palette_->swatch(0);
     keys_top_ = first->mapTo(root_.data(), QPoint(0, first->height())).y();
@@ -274,6 +276,7 @@ void Tled_custom_editer_frame::apply_texts() {
     select_all_button_->setText(host().lng(select_all_text.id, select_all_text.text));
     invert_button_->setText(host().lng(invert_text.id, invert_text.text));
     for (int i = 0; i < swatch_count; ++i) show_swatch(i);
+    fit_captions(root_.data());
     draw_keys();
 }
 

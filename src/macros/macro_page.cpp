@@ -20,6 +20,7 @@
 #include "macros/macro_file.h"
 #include "macros/macro_step_model.h"
 #include "macros/macro_str_edit.h"
+#include "ui/caption_fit.h"
 #include "ui/dialogs.h"
 #include "ui/page_host.h"
 #include "ui/unread_notice.h"
@@ -238,6 +239,7 @@ void macro_page::apply_texts() {
     f.insert_text_action()->setText(t(text_insert_text));
     // The descriptions are texts too.
     f.steps()->refresh();
+    fit_captions(frame_.get());
 }
 
 // Undo or redo changed a group: the selected one is shown again (an undone
