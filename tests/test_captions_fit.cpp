@@ -150,20 +150,20 @@ TEST(FitCaptions, WidensMovesTheRowAndGoesBackWhenTheTextShortens) {
     QWidget window;
     QWidget panel(&window);
     panel.setGeometry(0, 0, 400, 100);
-    auto* button = new QPushButton(QStringLiteral("Save"), &panel);
+    auto* button = new QPushButton(QStringLiteral("S"), &panel);
     button->setGeometry(10, 10, 80, 24);
     auto* radio = new QRadioButton(QStringLiteral("On"), &panel);
-    radio->setGeometry(100, 10, 60, 24);
+    radio->setGeometry(100, 10, 100, 24);
     auto* box = new QWidget(&panel);
-    box->setGeometry(170, 10, 50, 24);
+    box->setGeometry(210, 10, 50, 24);
     auto* below = new QRadioButton(QStringLiteral("Off"), &panel);
-    below->setGeometry(100, 40, 60, 24);
+    below->setGeometry(100, 40, 100, 24);
     auto* alone = new QLabel(QStringLiteral("x"), &panel); // in no row of the others
     alone->setGeometry(10, 70, 30, 20);
 
     fit_captions(&panel);
     EXPECT_EQ(button->geometry(), QRect(10, 10, 80, 24)) << "short captions keep the design";
-    EXPECT_EQ(box->geometry(), QRect(170, 10, 50, 24));
+    EXPECT_EQ(box->geometry(), QRect(210, 10, 50, 24));
 
     button->setText(QStringLiteral("Save this group to the keyboard now"));
     radio->setText(QStringLiteral("Random-colour breathing"));
@@ -174,17 +174,17 @@ TEST(FitCaptions, WidensMovesTheRowAndGoesBackWhenTheTextShortens) {
     EXPECT_EQ(box->x(), radio->geometry().right() + 1 + 10);
     EXPECT_EQ(below->geometry(), QRect(radio->x(), 40, radio->width(), 24)) << "the column moves as one";
     EXPECT_EQ(alone->geometry(), QRect(10, 70, 30, 20));
-    EXPECT_EQ(grown, box->geometry().right() + 1 - 220);
+    EXPECT_EQ(grown, box->geometry().right() + 1 - 260);
     EXPECT_EQ(panel.width(), 400 + grown) << "the panel holds its content";
 
     // Back to short texts (another language): everything is where the page
     // put it, not where the longer texts left it.
-    button->setText(QStringLiteral("Save"));
+    button->setText(QStringLiteral("S"));
     radio->setText(QStringLiteral("On"));
     EXPECT_EQ(fit_captions(&panel), 0);
     EXPECT_EQ(button->geometry(), QRect(10, 10, 80, 24));
-    EXPECT_EQ(radio->geometry(), QRect(100, 10, 60, 24));
-    EXPECT_EQ(box->geometry(), QRect(170, 10, 50, 24));
+    EXPECT_EQ(radio->geometry(), QRect(100, 10, 100, 24));
+    EXPECT_EQ(box->geometry(), QRect(210, 10, 50, 24));
     EXPECT_EQ(panel.width(), 400);
 
     // A page that places a control again sets its new design.

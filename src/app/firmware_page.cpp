@@ -66,6 +66,7 @@ constexpr uint32_t older = 359;
 constexpr uint32_t checksum = 360;
 constexpr uint32_t start_ble = 361;
 constexpr uint32_t start = 362;
+constexpr uint32_t not_firmware = 9653;
 } // namespace txt
 
 const char* const text_defaults_question =
@@ -81,6 +82,7 @@ const char* const text_stored =
     "固件文件已经保存到键盘，是否立即开始升级固件？\r\n如果开始升级，键盘将重启，并自动开始升级。";
 const char* const text_open_failed = "固件文件打开失败！";
 const char* const text_read_failed = "固件文件读取失败！";
+const char* const text_not_firmware = "不是固件文件 (.qvk)";
 const char* const text_generator = "固件文件生成器版本不匹配！";
 const char* const text_unrecognised = "未能识别的固件文件！";
 const char* const text_damaged = "固件文件已损坏！";
@@ -240,6 +242,7 @@ bool firmware_page::tell_fault(firmware::fault f) {
     case firmware::fault::none: return true;
     case firmware::fault::open: t = {txt::open_failed, text_open_failed}; break;
     case firmware::fault::read: t = {txt::read_failed, text_read_failed}; break;
+    case firmware::fault::not_firmware: t = {txt::not_firmware, text_not_firmware}; break;
     case firmware::fault::generator: t = {txt::generator, text_generator}; break;
     case firmware::fault::target: t = {txt::unrecognised, text_unrecognised}; break;
     case firmware::fault::crc: t = {txt::checksum, text_checksum}; break;

@@ -59,6 +59,7 @@ constexpr page_text shown_cell_text{1017, "正常显示此图标\r"};
 constexpr page_text hidden_cell_text{1018, "此图标被隐藏，不会显示\r"};
 // The chosen file is no picture the tool can read.
 constexpr page_text unreadable_picture_text{1019, "无法读取图片文件：%s\r灯效图没有改变。"};
+constexpr page_text not_a_picture_text{9656, "不是图片文件（BMP、PNG、JPEG 等）：%s\r灯效图没有改变。"};
 
 const char* const bmp_filter = "BMP Picture Files(*.bmp)";
 const char* const bmp_caption = "Select a bmp Picture File...";
@@ -549,11 +550,14 @@ void Tled_custom_editer_frame::import_bmp() {
     const QString path = dialogs.open_file_name(QString::fromLatin1(bmp_caption),
                                                 QString::fromLatin1(bmp_filter));
     if (path.isEmpty()) return;
-    const auto picture = import_picture_file(path);
+    picture_failure failure = picture_failure::unreadable;
+    const auto picture = import_picture_file(path, &failure);
     if (!picture) {
         // Nothing changes: the picture keeps the colours it had.
-        dialogs.show_message(hint_lines(lighting_text::fill(
-            host().lng(unreadable_picture_text.id, unreadable_picture_text.text), {path.toStdString()})));
+        const page_text& why =
+            failure == picture_failure::not_a_picture ? not_a_picture_text : unreadable_picture_text;
+        dialogs.show_message(
+            hint_lines(lighting_text::fill(host().lng(why.id, why.text), {path.toStdString()})));
         return;
     }
     pictures_.picture(current_picture()) = *picture;
