@@ -8,6 +8,7 @@ packages=(
   libpulse-dev pulseaudio pulseaudio-utils
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-noto-cjk xvfb xauth
+  dpkg appstream desktop-file-utils
 )
 missing=()
 for p in "${packages[@]}"; do

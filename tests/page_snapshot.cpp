@@ -2,12 +2,15 @@
 // the documentation:
 //   page_snapshot OUT.png [action] [icon-colour item] [scale item] [language-index]
 //   page_snapshot OUT.png tl_N [tab]
+//   page_snapshot OUT.png empty-list|access-denied 0 0 [language-index]
 // The window is connected to the virtual keyboard, reads it, opens the page
 // of the action (fl_0 when none is named) and is saved as a PNG file. On a
 // trigger-layer page the tab is chosen and its first item switched on and
 // given keys of the home row and the Space key as its first function, so
 // that the picture shows them. The music rhythm page is shown running, with
-// a private sound server playing a 1 kHz tone.
+// a private sound server playing a 1 kHz tone. "empty-list" shows the device
+// list with no keyboard present; "access-denied" with a keyboard this user
+// may not open.
 
 #include <QApplication>
 #include <QAction>
@@ -94,6 +97,40 @@ void show_trigger_item(qvk::Ttl_edit_frame& f, int tab) {
     f.code_chosen(kind, 0, 0, space);
 }
 
+// A keyboard behind a hidraw node only root may open.
+class locked_node final : public qvk::hid_transport {
+public:
+    std::vector<qvk::hid_interface_info> enumerate() override {
+        return {{"\\\\?\\hid#vid_0483&pid_2020&mi_02#linux#{4d1e55b2-f16f-11cf-88cb-001111000030}",
+                 "/dev/hidraw3", {true, "root", "root", 0600}}};
+    }
+    bool owns(const std::string& path) const override { return path == "/dev/hidraw3"; }
+    std::unique_ptr<qvk::hid_device_handle> open(const std::string&) override { return nullptr; }
+};
+
+// The device list before any keyboard is connected.
+int snapshot_device_list(const QString& out, bool locked, int language) {
+    QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/qvk-tools-XXXXXX"));
+    copy_tree(QStringLiteral(QVK_RESOURCES), dir.path());
+    qvk::silent_dialog_service dialogs;
+    qvk::Tmain_form::options o;
+    o.exe_dir = dir.path().toStdString();
+    o.bus = std::make_shared<qvk::device_bus>();
+    if (locked) o.bus->add(std::make_shared<locked_node>());
+    o.dialogs = &dialogs;
+    o.tray_available = 0;
+    qvk::Tmain_form w(std::move(o));
+    choose(w.language_combo(), language);
+    w.show();
+    w.timer_detect_hid_deviceTimer();
+    wait_for([] { return false; }, 200);
+    if (!w.grab().save(out)) {
+        std::fprintf(stderr, "cannot write %s\n", qPrintable(out));
+        return 1;
+    }
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -107,6 +144,8 @@ int main(int argc, char** argv) {
     const QString action = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QStringLiteral("fl_0");
     const int colours = argc > 3 ? std::atoi(argv[3]) : 0;
     const int scale = argc > 4 ? std::atoi(argv[4]) : 0;
+    if (action == QStringLiteral("empty-list") || action == QStringLiteral("access-denied"))
+        return snapshot_device_list(out, action == QStringLiteral("access-denied"), argc > 5 ? std::atoi(argv[5]) : 0);
 
     // The tool's files in a folder of their own (the window writes its
     // settings beside them).

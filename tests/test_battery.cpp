@@ -126,6 +126,7 @@ TEST_F(BatteryWindow, LanguageChangeReachesTheHint) {
     folder_.write("Language/B.ini", "[Language]\r\n500=V=%.03fV L=%u%\r\n");
     Tmain_form& w = open_window();
     ASSERT_EQ(w.language_combo()->currentIndex(), 0);
+    w.battery()->update(0, 0.0); // a reading to tell
     w.language_combo()->setCurrentIndex(1);
     EXPECT_EQ(w.battery_image()->toolTip(), "V=0.000V L=0%");
 }

@@ -98,6 +98,33 @@ TEST_F(Discovery, ForgetAndReset) {
     EXPECT_EQ(d.kind_of(0), 0u);
 }
 
+// An interface this user may not open is listed apart, keyboards only, and
+// takes no place in the table; a later search that may open it lists it.
+TEST_F(Discovery, InterfacesWithoutAccessAreListedApart) {
+    add(usb_path("vid_0483&pid_2020&mi_00")); // the keystroke interface
+    add(usb_path("vid_0483&pid_2020&mi_02"));
+    add(usb_path("vid_046d&pid_c52b&mi_02")); // a mouse
+    add(usb_path("vid_0483&pid_2023&mi_02"));
+    for (auto& i : transport->interfaces) i.access = {true, "root", "root", 0600};
+    transport->interfaces[3].access = {};
+    hid_detect_dev d(bus);
+    d.search();
+    ASSERT_EQ(d.count(), 1u);
+    EXPECT_EQ(d.kind_of(0), kind_rf_receiver);
+    ASSERT_EQ(d.denied().size(), 1u);
+    EXPECT_EQ(d.denied()[0].kind, kind_usb);
+    EXPECT_EQ(d.denied()[0].open_path, "fixed:1");
+    EXPECT_EQ(d.denied()[0].access.mode, 0600u);
+
+    transport->interfaces[1].access = {};
+    d.reset();
+    EXPECT_TRUE(d.denied().empty());
+    d.search();
+    EXPECT_EQ(d.count(), 2u);
+    EXPECT_EQ(d.kind_of(0), kind_usb);
+    EXPECT_TRUE(d.denied().empty());
+}
+
 TEST_F(Discovery, NothingPresentGivesAnEmptyTable) {
     hid_detect_dev d(bus);
     d.search();

@@ -221,7 +221,10 @@ TEST_F(Detection, KeepsSearchingEverySecondWhileNothingIsThere) {
     w.timer_detect_hid_deviceTimer();
     EXPECT_TRUE(w.detect_timer()->isActive());
     EXPECT_EQ(w.detect_timer()->interval(), 1000);
-    EXPECT_TRUE(w.is_busy());
+    // Searching for nothing is no work to wait for: the indicator stays
+    // still instead of turning for good.
+    EXPECT_FALSE(w.is_busy());
+    EXPECT_FALSE(w.activity_indicator()->animating());
 }
 
 TEST_F(Detection, AutoConnectsTheOnlyKeyboard) {

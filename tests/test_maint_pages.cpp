@@ -400,6 +400,38 @@ TEST_F(MaintPages, StatusesWithTheirTexts) {
     EXPECT_TRUE(commands_received().empty());
 }
 
+// A device that keeps sending statuses must not stack messages on the window:
+// one is open at a time, the newest that came meanwhile follows it, and a
+// status repeated with nothing in between is shown once.
+TEST_F(MaintPages, AFloodOfStatusesOpensOneMessageAtATime) {
+    Tmain_form& w = connect(kind_usb);
+    ASSERT_TRUE(open_firmware(w));
+    int open = 0, most_open = 0;
+    bool flooded = false;
+    dialogs_.on_dialog = [&] { most_open = std::max(most_open, ++open); };
+    dialogs_.while_shown = [&] {
+        if (!flooded) {
+            flooded = true;
+            for (int i = 0; i < 60; ++i) kb_->notify_status(i % 2 ? 7 : 8);
+            kb_->notify_status(7);
+            QTest::qWait(500);
+        }
+        --open;
+    };
+    kb_->notify_status(6);
+    ASSERT_TRUE(wait_until([&] { return dialogs_.messages.size() >= 2; }));
+    // The same status again and again, with nothing else on the link.
+    for (int i = 0; i < 20; ++i) kb_->notify_status(7);
+    QTest::qWait(300);
+    EXPECT_EQ(most_open, 1);
+    EXPECT_EQ(dialogs_.messages,
+              (QStringList{QString::fromUtf8("固件更新出现了数据错误！"), QString::fromUtf8("硬件配置擦除完成！")}));
+    // Another status is shown again.
+    kb_->notify_status(8);
+    ASSERT_TRUE(wait_until([&] { return dialogs_.messages.size() == 3; }));
+    EXPECT_EQ(dialogs_.messages.last(), QString::fromUtf8("备份区域已被清空！"));
+}
+
 // ---------------------------------------------------------------- device settings
 
 TEST_F(MaintPages, SettingsShowTheKeyboardsValues) {

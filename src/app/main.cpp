@@ -7,12 +7,12 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <filesystem>
 
 #include "app/command_line.h"
 #include "app/main_form.h"
+#include "common/app_paths.h"
 #include "link/hidapi_transport.h"
-#include "link/link_kind.h"
-#include "sim/virtual_keyboard.h"
 
 int main(int argc, char** argv) {
     // Answered before any window or display is needed.
@@ -29,15 +29,19 @@ int main(int argc, char** argv) {
     app.setQuitOnLastWindowClosed(true);
     try {
         qvk::Tmain_form::options opts;
-        opts.exe_dir = QCoreApplication::applicationDirPath().toStdString();
+        // The tool's files beside the program in a build tree, under the
+        // installation's share folder otherwise; settings likewise beside
+        // it, or in the user's config folder.
+        const qvk::app_paths paths = qvk::choose_app_paths(qvk::app_path_inputs_of_process(
+            QCoreApplication::applicationDirPath().toStdString(), QVK_INSTALL_DATADIR));
+        std::error_code ec;
+        std::filesystem::create_directories(paths.config_dir, ec);
+        opts.exe_dir = paths.data_dir;
+        opts.config_dir = paths.config_dir;
         opts.start_hidden = args.hide;
         opts.bus = std::make_shared<qvk::device_bus>();
         opts.bus->add(std::make_shared<qvk::hidapi_transport>());
-        if (args.demo) {
-            auto demo = std::make_shared<qvk::sim::virtual_transport>();
-            demo->add(std::make_shared<qvk::sim::virtual_keyboard>(qvk::kind_usb, "QVK Demo Keyboard", 0x0105));
-            opts.bus->add(demo);
-        }
+        opts.demo = args.demo;
         qvk::Tmain_form window(std::move(opts));
         if (!window.in_tray() && !window.isMinimized()) window.show();
         if (!args.screenshot.empty()) {

@@ -106,7 +106,7 @@ QIcon keyboard_icon() {
 } // namespace
 
 Tmain_form::Tmain_form(options opts, QWidget* parent)
-    : QMainWindow(parent), opts_(std::move(opts)), settings_(opts_.exe_dir) {
+    : QMainWindow(parent), opts_(std::move(opts)), settings_(opts_.config_dir.empty() ? opts_.exe_dir : opts_.config_dir) {
     if (!opts_.bus) opts_.bus = std::make_shared<device_bus>();
     sink_ = std::make_unique<qt_link_sink>(this);
     own_dialogs_ = std::make_unique<qt_dialog_service>(this);
@@ -158,6 +158,8 @@ Tmain_form::Tmain_form(options opts, QWidget* parent)
     build_tray();
     build_history_shortcuts();
     build_save_parts();
+    build_page_note();
+    if (opts_.demo) add_demo_keyboard();
 
     FormCreate();
 }
@@ -295,7 +297,8 @@ void Tmain_form::build_device_list_card() {
     read_progress_bar_->setObjectName(QStringLiteral("dev_cfg_progress_bar"));
     read_progress_bar_->setTextVisible(false);
     read_progress_bar_->hide();
-    device_list_ = std::make_unique<device_list_view>(c, [this](uint32_t i) { device_picture_double_click(i); });
+    device_list_ = std::make_unique<device_list_view>(
+        c, [this](uint32_t i) { device_picture_double_click(i); }, [this] { connect_demo_keyboard(); });
 }
 
 void Tmain_form::build_driver_cfg_card() {
@@ -397,7 +400,7 @@ void Tmain_form::FormCreate() {
         [this] { request_battery_update(); });
     batt_->picture()->setGeometry(0, skin_combo_->y(), battery_width, skin_combo_->sizeHint().height());
     FormResize();
-    batt_->update(0, 0.0);
+    batt_->clear();
     if (opts_.start_hidden) {
         if (!hide_to_tray()) {
             // No notification area: a hidden window could never be reached
@@ -607,6 +610,8 @@ void Tmain_form::run_action(QAction* a) {
         // the user may read it again from here.
         if (d.guard == page_guard::lighting_page && guard_passes(page_guard::keyboard_page))
             ask_lighting_read_again();
+        else
+            explain_refused_page(d.guard);
         return;
     }
     if (d.card == c_driver_cfg && card_panel_->currentIndex() == c_driver_cfg) return;
@@ -654,6 +659,7 @@ void Tmain_form::apply_ui_texts() {
     refresh_button_->setText(lng(txt::refresh_caption, text_refresh_caption));
     refresh_button_->setToolTip(lng(txt::refresh_hint, text_refresh_hint));
     fit_caption(refresh_button_);
+    apply_device_list_texts();
 
     // Long explanations also carry their text as hint, so that a cut-off
     // line can still be read.

@@ -23,6 +23,7 @@
 #include "link/kept_edits.h"
 #include "link/record_writes.h"
 #include "link/save_check.h"
+#include "link/status_gate.h"
 #include "app/main_form_texts.h"
 #include "link/hid_detect_dev.h"
 #include "link/hidconnect.h"
@@ -93,6 +94,8 @@ class Tmain_form final : public QMainWindow, public page_host {
 public:
     struct options {
         std::string exe_dir;                  // where the tool's files live
+        std::string config_dir;               // where its settings go (empty: exe_dir)
+        bool demo = false;                    // the demo keyboard from the start (--demo)
         std::shared_ptr<device_bus> bus;      // where keyboards are looked for
         bool start_hidden = false;            // the "-hide" switch
         int tray_available = -1;              // -1 ask the desktop, 0 no, 1 yes
@@ -149,6 +152,11 @@ public:
     // The double click on the picture of entry index.
     void device_picture_double_click(uint32_t index);
     device_list_view& device_list() { return *device_list_; }
+    // Adds the demo keyboard (once) and connects it as soon as it is
+    // listed: the empty list's demo button.
+    void connect_demo_keyboard();
+    // The short note that the chosen page needs a keyboard.
+    QLabel* page_note() const { return page_note_; }
     QProgressBar* read_progress_bar() const { return read_progress_bar_; }
     // How long a found device may take to tell its name before detection
     // starts over (tests shorten it).
@@ -184,7 +192,10 @@ public:
     std::string settings_file() const override { return settings_.path(); }
     void settings_not_saved(const std::string& path) override;
     bool in_tray() const override { return in_tray_; }
-    std::string exe_dir() const override { return opts_.exe_dir; }
+    // The folder of the settings files (beside the program in a build
+    // tree, the user's config folder when installed).
+    std::string exe_dir() const override { return settings_dir(); }
+    std::string settings_dir() const { return opts_.config_dir.empty() ? opts_.exe_dir : opts_.config_dir; }
     bool minimise_on_close() const { return minimise_on_close_; }
     // Every dialog goes through one counting service: the pages are never
     // torn down while one is open.
@@ -307,6 +318,8 @@ private:
     void route_keyboard_reply(const packet::packet64& p);
     void route_bootloader_reply(const packet::packet64& p);
     void on_maintenance_status(const packet::packet64& p);
+    // Hands a status to the pages, then the one that waited behind it.
+    void show_statuses(const packet::packet64& first);
     // Reassembles a chunked reply into `record`; true when it completed.
     bool reassemble(const packet::packet64& p, uint32_t capacity, std::vector<uint8_t>& record, uint32_t& sub,
                     bool& broke);
@@ -320,6 +333,13 @@ private:
     void on_device_info(uint32_t index);
     void probe_next(bool restart);
     void set_title(uint32_t index, bool connected);
+    // Device list notices (main_form_devices.cpp): what the list area says
+    // while no keyboard is listed, and why a chosen page did not open.
+    void build_page_note();
+    void add_demo_keyboard();
+    void show_search_result();
+    void apply_device_list_texts();
+    void explain_refused_page(page_guard g);
     void start_detection(int interval_ms);
     // Whether page code may be on the stack under a dialog or popup.
     bool dialog_open() const;
@@ -398,6 +418,13 @@ private:
     // Settings files the user has been told cannot be written.
     std::set<std::string> unsaved_settings_told_;
 
+    // The demo keyboard's transport once added; its entry connects as soon
+    // as it is listed when the demo button asked for it.
+    std::shared_ptr<hid_transport> demo_transport_;
+    std::string demo_path_;
+    bool connect_demo_when_listed_ = false;
+    QLabel* page_note_ = nullptr;
+    QTimer* page_note_timer_ = nullptr;
     std::unique_ptr<hid_detect_dev> detector_;
     std::unique_ptr<hidconnect> probe_link_;
     std::unique_ptr<hidconnect> active_link_;
@@ -408,6 +435,10 @@ private:
     std::unique_ptr<keyboard_records> records_;
     initial_read_state initial_read_;
     reply_reassembly reassembly_;
+    // At most one maintenance status is shown at a time; the newest that
+    // arrived meanwhile waits here.
+    status_gate status_gate_;
+    std::optional<packet::packet64> waiting_status_;
     bool read_progress_placed_ = false;
     bool lighting_offer_pending_ = false;
     static constexpr int lighting_offer_retry_ms = 50;

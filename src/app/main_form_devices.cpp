@@ -10,6 +10,7 @@
 #include <QThread>
 #include <QTimer>
 
+#include "app/demo_keyboard.h"
 #include "app/device_list.h"
 #include "app/link_event.h"
 #include "app/main_form.h"
@@ -17,8 +18,128 @@
 #include "app/ui_batt_disp.h"
 #include "common/text_format.h"
 #include "link/link_kind.h"
+#include "link/udev_rule.h"
 
 namespace qvk {
+
+namespace {
+
+// Texts of the device list's notices and of the note that a page needs a
+// keyboard.
+namespace first_run_txt {
+constexpr uint32_t no_keyboard_title = 9600;
+constexpr const char* no_keyboard_title_text = "未找到键盘";
+constexpr uint32_t no_keyboard_body = 9601;
+constexpr const char* no_keyboard_body_text =
+    "请用数据线或2.4G接收器把键盘连接到这台电脑，或者通过蓝牙与这台电脑配对。找到的键盘会自动显示在这里。";
+constexpr uint32_t demo_button = 9602;
+constexpr const char* demo_button_text = "添加演示键盘";
+constexpr uint32_t demo_hint = 9603;
+constexpr const char* demo_hint_text = "添加一个虚拟键盘并连接它，无需真实键盘即可试用每个页面";
+constexpr uint32_t connect_hint = 9604;
+constexpr const char* connect_hint_text = "双击列表中的键盘即可连接；再次双击断开连接。";
+constexpr uint32_t access_title = 9605;
+constexpr const char* access_title_text = "找到了键盘，但当前用户没有打开它的权限";
+constexpr uint32_t access_device = 9606;
+constexpr const char* access_device_text = "%s %s：所有者 %s，用户组 %s，权限 %s";
+constexpr uint32_t access_body = 9607;
+constexpr const char* access_body_text =
+    "请安装本工具附带的 udev 规则（在终端中运行下面的命令），然后重新插拔键盘或重新配对。获得权限后，键盘会自动出现在列表中。"
+    "没有 logind 的系统请参阅 README 的“故障排除”一节。";
+constexpr uint32_t page_needs_keyboard = 9608;
+constexpr const char* page_needs_keyboard_text = "此页面需要已连接的键盘：请先在键盘列表中双击一个键盘。";
+constexpr uint32_t page_needs_keyboard_mode = 9609;
+constexpr const char* page_needs_keyboard_mode_text = "此页面需要处于键盘模式的键盘，当前连接的是引导程序。";
+} // namespace first_run_txt
+
+constexpr int page_note_ms = 4000;
+constexpr int page_note_margin = 8;
+
+} // namespace
+
+void Tmain_form::build_page_note() {
+    page_note_ = new QLabel(this);
+    page_note_->setObjectName(QStringLiteral("page_note"));
+    page_note_->setStyleSheet(QStringLiteral("background: #8a5a00; color: white; padding: 4px 10px;"));
+    page_note_->hide();
+    page_note_timer_ = new QTimer(this);
+    page_note_timer_->setSingleShot(true);
+    connect(page_note_timer_, &QTimer::timeout, page_note_, &QWidget::hide);
+}
+
+// A page that cannot open says why, where a user could change it; a busy
+// link is a moment's wait and says nothing.
+void Tmain_form::explain_refused_page(page_guard g) {
+    if (g == page_guard::always) return;
+    QString text;
+    if (!active_link_)
+        text = lng(first_run_txt::page_needs_keyboard, first_run_txt::page_needs_keyboard_text);
+    else if ((g == page_guard::keyboard_page || g == page_guard::lighting_page) &&
+             !is_keyboard_kind(active_link_->get_kind()))
+        text = lng(first_run_txt::page_needs_keyboard_mode, first_run_txt::page_needs_keyboard_mode_text);
+    if (text.isEmpty()) return;
+    page_note_->setText(text);
+    page_note_->adjustSize();
+    // Bottom left of the page area, clear of the menu.
+    const QPoint at = card_panel_->mapTo(this, QPoint(page_note_margin, card_panel_->height()));
+    page_note_->move(at.x(), at.y() - page_note_->height() - page_note_margin);
+    page_note_->raise();
+    page_note_->show();
+    page_note_timer_->start(page_note_ms);
+}
+
+void Tmain_form::add_demo_keyboard() {
+    if (demo_transport_) return;
+    demo_keyboard demo = make_demo_keyboard();
+    demo_transport_ = demo.transport;
+    demo_path_ = demo.open_path;
+    opts_.bus->add(demo_transport_);
+}
+
+void Tmain_form::connect_demo_keyboard() {
+    if (active_link_ || closing_) return;
+    add_demo_keyboard();
+    connect_demo_when_listed_ = true;
+    // A search under way lists the demo keyboard with the next one.
+    if (probe_link_) return;
+    timer_detect_hid_deviceTimer();
+}
+
+// After a search that listed nothing: why, and what to do.
+void Tmain_form::show_search_result() {
+    using kind = device_list_view::notice_kind;
+    if (!detector_ || detector_->count() > 0) {
+        device_list_->hide_notice();
+        return;
+    }
+    device_list_view::notice_text t;
+    t.demo_button = lng(first_run_txt::demo_button, first_run_txt::demo_button_text);
+    t.demo_hint = lng(first_run_txt::demo_hint, first_run_txt::demo_hint_text);
+    const auto& denied = detector_->denied();
+    if (denied.empty()) {
+        t.title = lng(first_run_txt::no_keyboard_title, first_run_txt::no_keyboard_title_text);
+        t.body = lng(first_run_txt::no_keyboard_body, first_run_txt::no_keyboard_body_text);
+        device_list_->show_notice(kind::no_keyboard, t, dpi_.scale);
+        return;
+    }
+    t.title = lng(first_run_txt::access_title, first_run_txt::access_title_text);
+    t.body = lng(first_run_txt::access_body, first_run_txt::access_body_text);
+    const std::string line = lng(first_run_txt::access_device, first_run_txt::access_device_text).toStdString();
+    QStringList lines;
+    for (const hid_detect_dev::denied_interface& d : denied)
+        lines << QString::fromStdString(format_template(
+                     line, {std::string(kind_list_tag(d.kind)), d.open_path, d.access.owner, d.access.group,
+                            mode_text(d.access.mode)}));
+    t.details = lines.join(QLatin1Char('\n'));
+    t.commands = QString::fromStdString(
+        udev_access_commands(opts_.exe_dir + "/udev/" + udev_rule_file, udev_rule_folders()));
+    device_list_->show_notice(kind::access_denied, t, dpi_.scale);
+}
+
+void Tmain_form::apply_device_list_texts() {
+    device_list_->set_connect_hint(lng(first_run_txt::connect_hint, first_run_txt::connect_hint_text), dpi_.scale);
+    if (device_list_->shown_notice() != device_list_view::notice_kind::none) show_search_result();
+}
 
 QString Tmain_form::device_name(uint32_t i) const {
     return i < hid_detect_dev::max_entries ? device_names_[i] : QString();
@@ -44,11 +165,17 @@ void Tmain_form::timer_detect_hid_deviceTimer() {
     else
         detector_->reset();
     detector_->search();
-    set_task_busy(true);
-    if (detector_->count() > 0)
+    show_search_result();
+    if (detector_->count() > 0) {
+        set_task_busy(true);
         probe_next(true);
-    else
-        timer_detect_hid_device_->start();
+        return;
+    }
+    // Nothing to talk to: the search goes on quietly every second, with
+    // the list saying why it is empty; a turning indicator would suggest
+    // something is about to happen.
+    set_task_busy(false);
+    timer_detect_hid_device_->start();
 }
 
 void Tmain_form::probe_next(bool restart) {
@@ -76,6 +203,14 @@ void Tmain_form::probe_next(bool restart) {
     // The list is complete and nothing talks to a keyboard: the list can be
     // refreshed and its devices connected.
     set_task_busy(false);
+    if (connect_demo_when_listed_) {
+        connect_demo_when_listed_ = false;
+        for (uint32_t i = 0; i < detector_->count(); ++i) {
+            if (detector_->kind_of(i) == kind_none || detector_->open_path_of(i) != demo_path_) continue;
+            if (connect_device(i)) dialogs_->show_message(lng(txt::connect_failed, text_connect_failed));
+            return;
+        }
+    }
     if (detector_->count() == 1 && auto_connect_box_->isChecked() && connect_device(0))
         dialogs_->show_message(lng(txt::connect_failed, text_connect_failed));
 }
@@ -135,7 +270,7 @@ void Tmain_form::disconnect_device() {
     current_index_ = hid_detect_dev::max_entries;
     clear_read_state();
     set_task_busy(false);
-    if (batt_) batt_->update(0, 0.0);
+    if (batt_) batt_->clear();
 }
 
 void Tmain_form::draw_entry(uint32_t index, bool connected) {

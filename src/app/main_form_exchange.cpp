@@ -63,7 +63,11 @@ int Tmain_form::send_command(uint32_t command, uint8_t sub, uint16_t value16, ui
     if (command >= packet::command_limit || !ready_to_send() || !may_write(command, sub)) return 1;
     set_busy(2, awaiting);
     const int r = queued_or_refused(active_link_->queue_command(command, sub, value16, value32, kick));
-    if (r == 0) note_write_queued(command, sub, nullptr, 0);
+    if (r == 0) {
+        // The battery poll runs on its own: it is no news to the user.
+        if (command != cmd::read_battery) status_gate_.something_else();
+        note_write_queued(command, sub, nullptr, 0);
+    }
     return r;
 }
 
@@ -75,6 +79,7 @@ int Tmain_form::send_block(uint32_t command, uint8_t sub, const uint8_t* data, u
     // A block longer than the free part of the send queue (a firmware image)
     // is streamed: the link queues the rest as the queue drains.
     const int r = queued_or_refused(active_link_->stream_block(command, sub, length, data, kick));
+    if (r == 0) status_gate_.something_else();
     // A block queued without the kick is part of a batch: the kicked one
     // that ends it is the one checked.
     if (r == 0 && kick) note_write_queued(command, sub, data, length);
@@ -137,6 +142,8 @@ void Tmain_form::on_report_queued() {
     if (!active_link_ || closing_ || active_link_->pending_replies() == 0) return;
     packet::packet64 p;
     if (active_link_->pop_reply(p.data())) return;
+    if (const uint8_t c = packet::command_of(p.data()); c != cmd::maintenance_status && c != cmd::read_battery)
+        status_gate_.something_else();
     if (is_keyboard_kind(active_link_->get_kind())) {
         if (!take_save_check_reply(p)) route_keyboard_reply(p);
         refresh_marks_soon();
@@ -151,10 +158,30 @@ void Tmain_form::route_bootloader_reply(const packet::packet64& p) {
 
 // Bootloaders and keyboards alike report maintenance steps with command 4;
 // the firmware page acts on them.
+// A device may send statuses at any rate: one is shown at a time, the newest
+// that came meanwhile after it, and a repeat with nothing in between not at
+// all, so no device can stack messages on the window.
 void Tmain_form::on_maintenance_status(const packet::packet64& p) {
     set_busy(1, 0);
-    copy_payload(p, records_->maintenance_status);
-    notify_pages(cmd::maintenance_status, 0);
+    const uint8_t status = p.data()[packet::off_block_data];
+    const bool show_now = status_gate_.arrive(status);
+    if (status_gate_.showing()) {
+        waiting_status_ = p;
+        return;
+    }
+    if (show_now) show_statuses(p);
+}
+
+void Tmain_form::show_statuses(const packet::packet64& first) {
+    std::optional<packet::packet64> next = first;
+    while (next && active_link_ && !closing_) {
+        status_gate_.begin_show(next->data()[packet::off_block_data]);
+        copy_payload(*next, records_->maintenance_status);
+        notify_pages(cmd::maintenance_status, 0);
+        const bool more = status_gate_.end_show().has_value();
+        next = more ? waiting_status_ : std::nullopt;
+        waiting_status_.reset();
+    }
 }
 
 bool Tmain_form::reassemble(const packet::packet64& p, uint32_t capacity, std::vector<uint8_t>& record,
@@ -367,6 +394,8 @@ void Tmain_form::clear_read_state() {
     // The records themselves are kept; nothing of them counts as this
     // keyboard's until it sends them again.
     records_->forget_keyboard();
+    status_gate_.reset();
+    waiting_status_.reset();
 }
 
 // ---------------------------------------------------------------- lighting read again

@@ -16,6 +16,8 @@ constexpr QRgb bar_colour = 0xFF8C1A;
 constexpr int bar_inset = 2;
 } // namespace
 
+const char* const ui_batt_disp::empty_hint_default = "未连接键盘：连接后显示电池电量";
+
 const char* const ui_batt_disp::hint_default =
     "电池电压=%.03fV 电池电量=%u% \r\n鼠标左键单击切换电压/电量显示\r\n鼠标右键单击更新当前电量\r\n电量值在关灯时，才会准确";
 
@@ -44,9 +46,16 @@ ui_batt_disp::ui_batt_disp(QWidget* parent, text_lookup texts, std::function<voi
 ui_batt_disp::~ui_batt_disp() { delete picture_.data(); }
 
 void ui_batt_disp::update(uint8_t level, double voltage) {
+    empty_ = false;
     level_ = level;
     voltage_ = voltage;
     fill_ = int(double(picture_->width() - 2) * level / 100.0);
+    redraw();
+}
+
+void ui_batt_disp::clear() {
+    update(0, 0.0);
+    empty_ = true;
     redraw();
 }
 
@@ -55,6 +64,7 @@ void ui_batt_disp::update_from_reply(const uint8_t* payload) {
 }
 
 QString ui_batt_disp::shown_text() const {
+    if (empty_) return {};
     return QString::fromStdString(show_voltage_ ? format_template("%.03fV", {voltage_})
                                                 : format_template("%u%", {int64_t(level_)}));
 }
@@ -65,6 +75,19 @@ void ui_batt_disp::redraw() {
     const int h = picture_->height();
     if (w <= 0 || h <= 0) return;
     QPixmap pm(w, h);
+    if (empty_) {
+        // Only the outline: a full green battery reading 0% would say the
+        // opposite of what is known.
+        pm.fill(Qt::transparent);
+        QPainter p(&pm);
+        p.setPen(QColor(border_colour));
+        p.setBrush(Qt::NoBrush);
+        p.drawRect(0, 0, w - 1, h - 1);
+        p.end();
+        picture_->setPixmap(pm);
+        picture_->setToolTip(texts_ ? texts_(empty_hint_id, empty_hint_default) : QString::fromUtf8(empty_hint_default));
+        return;
+    }
     QPainter p(&pm);
     // Rectangles cover their left and top edges but not their right and
     // bottom ones.

@@ -18,6 +18,8 @@ public:
 
     static constexpr uint32_t hint_text_id = 500;
     static const char* const hint_default;
+    static constexpr uint32_t empty_hint_id = 9610;
+    static const char* const empty_hint_default;
 
     ui_batt_disp(QWidget* parent, text_lookup texts, std::function<void()> request_update);
     ~ui_batt_disp();
@@ -26,6 +28,10 @@ public:
 
     QLabel* picture() const { return picture_; }
     void update(uint8_t level, double voltage);
+    // No keyboard tells its battery: level and voltage 0, and the picture
+    // shows an empty frame instead of a reading, until the next update.
+    void clear();
+    bool empty() const { return empty_; }
     // Takes level and voltage from a battery reply's payload.
     void update_from_reply(const uint8_t* payload);
     void redraw();
@@ -34,7 +40,7 @@ public:
     double voltage() const { return voltage_; }
     int fill() const { return fill_; }
     bool show_voltage() const { return show_voltage_; }
-    // What the picture shows now ("50%" or "3.700V").
+    // What the picture shows now ("50%" or "3.700V"; nothing when empty).
     QString shown_text() const;
 
 private:
@@ -48,6 +54,7 @@ private:
     double voltage_ = 0.0;
     int fill_ = 0;
     bool show_voltage_ = false;
+    bool empty_ = false;
 };
 
 } // namespace qvk

@@ -31,9 +31,14 @@ const char* kind_title_tag(uint32_t kind) {
 
 void hid_detect_dev::search() {
     uint32_t stored = 0;
+    denied_.clear();
     for (const hid_interface_info& info : bus_.enumerate()) {
         const uint32_t kind = classify_interface(info.id_string);
         if (kind == kind_none) continue;
+        if (info.access.denied) {
+            if (denied_.size() < max_entries) denied_.push_back({kind, info.id_string, info.open_path, info.access});
+            continue;
+        }
         entries_[stored] = entry{kind, info.id_string, info.open_path};
         if (++stored == max_entries) break;
     }
@@ -43,6 +48,7 @@ void hid_detect_dev::search() {
 void hid_detect_dev::reset() {
     entries_.fill(entry{});
     count_ = 0;
+    denied_.clear();
 }
 
 void hid_detect_dev::forget(uint32_t i) {

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "link/transport.h"
 
@@ -35,6 +36,17 @@ public:
     std::string open_path_of(uint32_t i) const { return i < max_entries ? entries_[i].open_path : std::string(); }
     void forget(uint32_t i);
 
+    // Keyboard interfaces the last search found but this user may not
+    // open. They take no place in the table (nothing could connect them);
+    // the window explains how to get access instead.
+    struct denied_interface {
+        uint32_t kind = 0;
+        std::string path;
+        std::string open_path;
+        node_access access;
+    };
+    const std::vector<denied_interface>& denied() const { return denied_; }
+
 private:
     struct entry {
         uint32_t kind = 0;
@@ -44,6 +56,7 @@ private:
     const device_bus& bus_;
     std::array<entry, max_entries> entries_{};
     uint32_t count_ = 0;
+    std::vector<denied_interface> denied_;
 };
 
 } // namespace qvk

@@ -1,8 +1,13 @@
 #include "link/hidapi_transport.h"
 
 #include <hidapi/hidapi.h>
+#include <grp.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cstdio>
 #include <filesystem>
@@ -145,6 +150,26 @@ std::vector<hid_interface_info> describe_hid_devices(const hid_device_info* list
     return out;
 }
 
+node_access node_access_of(const std::string& path) {
+    node_access a;
+    if (::access(path.c_str(), R_OK | W_OK) == 0 || (errno != EACCES && errno != EPERM)) return a;
+    a.denied = true;
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return a;
+    a.mode = uint32_t(st.st_mode) & 07777;
+    // Names as ls shows them; a number where the system knows no name.
+    char buf[4096];
+    struct passwd pw {};
+    struct passwd* pw_found = nullptr;
+    a.owner = getpwuid_r(st.st_uid, &pw, buf, sizeof buf, &pw_found) == 0 && pw_found ? pw.pw_name
+                                                                                      : std::to_string(st.st_uid);
+    struct group gr {};
+    struct group* gr_found = nullptr;
+    a.group = getgrgid_r(st.st_gid, &gr, buf, sizeof buf, &gr_found) == 0 && gr_found ? gr.gr_name
+                                                                                     : std::to_string(st.st_gid);
+    return a;
+}
+
 hidapi_transport::hidapi_transport(std::string sysfs_root) : sysfs_root_(std::move(sysfs_root)) {
     std::call_once(hidapi_started, [] { hid_init(); });
 }
@@ -155,6 +180,14 @@ std::vector<hid_interface_info> hidapi_transport::enumerate() {
     hid_device_info* list = hid_enumerate(0, 0);
     auto out = describe_hid_devices(list, sysfs_root_);
     hid_free_enumeration(list);
+    // hidapi lists nodes this user cannot open as well; say which, so that
+    // the user learns why the keyboard does not connect.
+    std::map<std::string, node_access> checked;
+    for (hid_interface_info& info : out) {
+        auto it = checked.find(info.open_path);
+        if (it == checked.end()) it = checked.emplace(info.open_path, node_access_of(info.open_path)).first;
+        info.access = it->second;
+    }
     return out;
 }
 

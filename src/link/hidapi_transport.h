@@ -45,6 +45,10 @@ std::vector<hid_interface_info> describe_hid_node(const hid_node_description& no
 // the device created no input device or the file does not hold a number.
 std::optional<uint16_t> sysfs_release_of(const std::string& sysfs_root, const std::string& hidraw_path);
 
+// Whether this user may open the device node at path for reading and
+// writing; when not (permission denied), its owner, group and mode.
+node_access node_access_of(const std::string& path);
+
 // Describes hidapi's device list (one entry per top-level collection, the
 // entries of one node one after the other) node by node, in list order.
 // hidapi tells no release for Bluetooth devices; theirs comes from sysfs.

@@ -8,11 +8,24 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace qvk {
 
+// Whether this user may open an interface, and if not, who may: the
+// owner, group and permission bits of its device node.
+struct node_access {
+    bool denied = false;
+    std::string owner;
+    std::string group;
+    uint32_t mode = 0; // permission bits, for example 0600
+};
+
 struct hid_interface_info {
+    hid_interface_info() = default;
+    hid_interface_info(std::string id, std::string open, node_access a = {})
+        : id_string(std::move(id)), open_path(std::move(open)), access(std::move(a)) {}
     // Identification string in the form of a Windows HID device path, for
     // example "\\?\hid#vid_0483&pid_2020&mi_02#...". Discovery runs its kind
     // tests on this string.
@@ -20,6 +33,10 @@ struct hid_interface_info {
     // What the transport opens the interface with (a hidraw node, or a
     // virtual device's name).
     std::string open_path;
+    // Filled when the interface is there but cannot be opened for lack of
+    // permission; discovery lists such interfaces apart, so that the user
+    // learns how to get access instead of seeing nothing.
+    node_access access;
 };
 
 // One opened interface. read() and write() may be called from two different
@@ -63,9 +80,12 @@ public:
         }
         return all;
     }
+    // Transports of one kind (the virtual keyboards of a test and the demo
+    // keyboard) own the same paths: the first that opens it wins.
     std::unique_ptr<hid_device_handle> open(const std::string& open_path) const {
         for (const auto& t : transports_)
-            if (t->owns(open_path)) return t->open(open_path);
+            if (t->owns(open_path))
+                if (auto handle = t->open(open_path)) return handle;
         return nullptr;
     }
     bool empty() const { return transports_.empty(); }
