@@ -307,7 +307,9 @@ TEST_F(ambient_window, VolumeBoxTickedByTheUserSendsTheFirstChangeAndIsSaved) {
     ASSERT_TRUE(wait_until([&] { return kb_->messages_of(cmd::system_volume).size() == 2; }));
 }
 
-TEST_F(ambient_window, AReaderThatCannotStartUnticksTheBox) {
+// No sound server at connecting: the box is unticked and the user told,
+// but the setting stays on for when a server runs.
+TEST_F(ambient_window, AReaderThatCannotStartUnticksTheBoxAndKeepsTheSetting) {
     write_volume_setting(1);
     volume_.opens = false;
     Tmain_form& w = connect();
@@ -316,8 +318,30 @@ TEST_F(ambient_window, AReaderThatCannotStartUnticksTheBox) {
     EXPECT_FALSE(ambient(w)->volume_box()->isChecked());
     EXPECT_FALSE(ambient(w)->volume_timer()->isActive());
     ASSERT_EQ(dialogs_.messages.size(), 1);
-    EXPECT_EQ(dialogs_.messages[0].toStdString(), "音频子系统启动失败");
-    EXPECT_EQ(volume_setting(), 0);
+    EXPECT_EQ(dialogs_.messages[0].toStdString(), "未找到声音服务器（PulseAudio 或 PipeWire）或它的默认输出设备，无法显示系统音量。声音服务器运行后，请重新勾选。");
+    EXPECT_EQ(volume_setting(), 1);
+}
+
+// Told once per start: connecting again with no server says nothing more;
+// a tick of the user's own is answered every time.
+TEST_F(ambient_window, NoSoundServerIsToldOncePerStartNotAtEveryConnect) {
+    write_volume_setting(1);
+    volume_.opens = false;
+    Tmain_form& w = connect();
+    ASSERT_TRUE(wait_until([&] { return !dialogs_.messages.isEmpty(); }));
+    // A double click on the connected keyboard disconnects, another one
+    // connects again.
+    w.device_picture_double_click(0);
+    ASSERT_EQ(ambient(w), nullptr);
+    w.device_picture_double_click(0);
+    ASSERT_TRUE(wait_until([&] { return volume_.opened == 2 && w.initial_read_finished() && !w.is_busy(); }));
+    wait_until([] { return false; }, std::chrono::milliseconds(100));
+    EXPECT_EQ(dialogs_.messages.size(), 1);
+    EXPECT_EQ(volume_setting(), 1);
+
+    open_ambient(w).volume_box()->click();
+    ASSERT_TRUE(wait_until([&] { return dialogs_.messages.size() == 2; }));
+    EXPECT_FALSE(ambient(w)->volume_box()->isChecked());
 }
 
 // Where the volume may not go: with the master switch off the box cannot be

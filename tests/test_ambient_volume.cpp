@@ -79,7 +79,7 @@ TEST_F(ambient_volume, NoSoundServerUnticksTheBoxWithAMessage) {
     ASSERT_TRUE(wait_until([&] { return !dialogs_.messages.isEmpty(); }));
     EXPECT_FALSE(page->volume_box()->isChecked());
     ASSERT_EQ(dialogs_.messages.size(), 1);
-    EXPECT_EQ(dialogs_.messages[0].toStdString(), "音频子系统启动失败");
+    EXPECT_EQ(dialogs_.messages[0].toStdString(), "未找到声音服务器（PulseAudio 或 PipeWire）或它的默认输出设备，无法显示系统音量。声音服务器运行后，请重新勾选。");
 }
 
 // The server stops answering while the reader connects: the window goes on
@@ -99,7 +99,7 @@ TEST_F(ambient_volume, AServerThatStopsAnsweringLeavesTheWindowTurningWhileTheRe
     ASSERT_NE(page, nullptr);
     ASSERT_TRUE(wait_until([&] { return !dialogs_.messages.isEmpty(); }, 10s));
     EXPECT_GE(waiting.ticks(), 3) << "the window waited on the server";
-    EXPECT_EQ(dialogs_.messages[0].toStdString(), "音频子系统启动失败");
+    EXPECT_EQ(dialogs_.messages[0].toStdString(), "未找到声音服务器（PulseAudio 或 PipeWire）或它的默认输出设备，无法显示系统音量。声音服务器运行后，请重新勾选。");
     EXPECT_FALSE(page->volume_box()->isChecked());
     EXPECT_FALSE(page->volume_timer()->isActive());
 }

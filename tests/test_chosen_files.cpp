@@ -49,6 +49,7 @@ const char* name_of(firmware::fault f) {
     case firmware::fault::none: return "ok";
     case firmware::fault::open: return "open";
     case firmware::fault::read: return "read";
+    case firmware::fault::not_firmware: return "not_firmware";
     case firmware::fault::generator: return "generator";
     case firmware::fault::size: return "size";
     default: return "other";
@@ -116,20 +117,20 @@ TEST(ChosenFiles, EveryLoaderRefusesWhatIsNoFileOfItsKindAndKeepsNothing) {
     const bytes payload(700, 0x33);
     const file_kind kinds[] = {
         {"function layer", flayer_file_format.file_size(), layer_file_bytes(flayer_file_format), {},
-         layer_loader(flayer_file_format), {"wrong_size", "open_failed", "wrong_size", "wrong_size"}},
+         layer_loader(flayer_file_format), {"wrong_size", "open_failed", "wrong_size", "bad_magic"}},
         {"trigger layer", tlayer_file_format.file_size(), layer_file_bytes(tlayer_file_format), {},
-         layer_loader(tlayer_file_format), {"wrong_size", "open_failed", "wrong_size", "wrong_size"}},
+         layer_loader(tlayer_file_format), {"wrong_size", "open_failed", "wrong_size", "bad_magic"}},
         {"macro group", macro_file_format.file_size(), layer_file_bytes(macro_file_format), {}, load_macro,
-         {"wrong_size", "open_failed", "wrong_size", "wrong_size"}},
+         {"wrong_size", "open_failed", "wrong_size", "bad_magic"}},
         // The whole file travels as one block: at most the block's length.
         {"keyboard firmware", packet::total_length_max, firmware::make_keyboard_file(payload, 0x0200),
          firmware::make_keyboard_file(bytes(packet::total_length_max - firmware::header_size, 0x44), 0x0200),
-         firmware_loader(kind_usb), {"read", "open", "generator", "size"}},
+         firmware_loader(kind_usb), {"read", "open", "not_firmware", "size"}},
         // Only the payload travels: the header plus the largest block.
         {"receiver firmware", firmware::rf_file_header_size + packet::total_length_max,
          firmware::make_receiver_file(payload, 0x0200),
          firmware::make_receiver_file(bytes(packet::total_length_max, 0x44), 0x0200), firmware_loader(kind_rf_boot),
-         {"read", "open", "generator", "size"}},
+         {"read", "open", "not_firmware", "size"}},
         {"picture", picture_file_size_max, bmp_bytes(), {}, load_picture, {"refused", "refused", "refused", "refused"}},
     };
     int n = 0;

@@ -473,11 +473,16 @@ TEST_F(CustomBacklightPage, ImportedBmpReplacesTheCurrentPictureAndAnUnreadableF
     const effect_picture before = p->pictures().picture(shown);
     bytes truncated = bmp_file(40, 12, 24, ramp);
     truncated.resize(100);
-    const std::pair<const char*, bytes> bad[] = {
-        {"/notes.bmp", bytes{'h', 'e', 'l', 'l', 'o', '\n'}},
-        {"/cut.bmp", truncated},
+    // A text is no picture; a cut BMP file is a picture that cannot be read.
+    const struct {
+        const char* name;
+        bytes data;
+        const char* message;
+    } bad[] = {
+        {"/notes.bmp", bytes{'h', 'e', 'l', 'l', 'o', '\n'}, "不是图片文件（BMP、PNG、JPEG 等）："},
+        {"/cut.bmp", truncated, "无法读取图片文件："},
     };
-    for (const auto& [name, data] : bad) {
+    for (const auto& [name, data, message] : bad) {
         const QString path = QString::fromStdString(folder_.path() + name);
         write_file(path, data);
         dialogs_.messages.clear();
@@ -485,7 +490,7 @@ TEST_F(CustomBacklightPage, ImportedBmpReplacesTheCurrentPictureAndAnUnreadableF
         control(w, "Button3")->click();
         ASSERT_EQ(dialogs_.messages.size(), 1) << name;
         EXPECT_TRUE(dialogs_.messages[0].contains(path)) << dialogs_.messages[0].toStdString();
-        EXPECT_TRUE(dialogs_.messages[0].startsWith(QString::fromUtf8("无法读取图片文件")));
+        EXPECT_TRUE(dialogs_.messages[0].startsWith(QString::fromUtf8(message))) << dialogs_.messages[0].toStdString();
         EXPECT_EQ(p->pictures().picture(shown), before) << name;
     }
 
@@ -515,7 +520,9 @@ TEST_F(CustomBacklightPage, ImportingWhatIsNoPictureFileEndsInItsMessageWithoutW
         dialogs_.file_to_open = path;
         control(w, "Button3")->click();
         ASSERT_EQ(dialogs_.messages.size(), 1);
-        EXPECT_TRUE(dialogs_.messages[0].startsWith(QString::fromUtf8("无法读取图片文件：") + path))
+        const char* const message =
+            f.kind == bad_kind::empty ? "不是图片文件（BMP、PNG、JPEG 等）：" : "无法读取图片文件：";
+        EXPECT_TRUE(dialogs_.messages[0].startsWith(QString::fromUtf8(message) + path))
             << dialogs_.messages[0].toStdString();
         EXPECT_EQ(p->pictures().picture(shown), before);
     }
@@ -548,7 +555,7 @@ TEST_F(CustomBacklightPage, EveryTextOfThePageHasItsIdAndBuiltInDefault) {
         {1016, "按键编号:"},
         {1017, "正常显示此图标\n"},
         {1018, "此图标被隐藏，不会显示\n"},
-        {1019, "无法读取图片文件："},
+        {9656, "不是图片文件（BMP、PNG、JPEG 等）："},
     };
     folder_.write("Language/A.ini", "[Language]\r\n");
     folder_.write("Language/B.ini", marking_language(page_texts));

@@ -451,7 +451,7 @@ TEST_F(FlayerPage, FilesThatCannotBeUsedAreReportedAndChangeNothing) {
     const load_case cases[] = {
         {QString::fromStdString(path_1539), QString::fromUtf8("文件大小错误！")},
         {QString::fromStdString(path_1541), QString::fromUtf8("文件大小错误！")},
-        {QString::fromStdString(path_tl), QString::fromUtf8("错误！无法识别的配置文件！")},
+        {QString::fromStdString(path_tl), QString::fromUtf8("不是功能层文件 (.Fl_Cfg)")},
         {missing, QString::fromUtf8("file：") + missing + QString::fromUtf8("open fail！")},
         {QString(), QString()}, // the dialog cancelled
     };
@@ -493,9 +493,11 @@ TEST_F(FlayerPage, LoadingWhatIsNoLayerFileEndsInItsMessageWithoutWaitingOrChang
         dialogs_.messages.clear();
         dialogs_.file_to_open = path;
         click_strip_button(w, layer_strip::btn_load);
+        // A file too large for a layer file holds no layer file.
         EXPECT_EQ(dialogs_.messages, QStringList{f.kind == bad_kind::unreadable
                                                      ? QString::fromUtf8("file：") + path + QString::fromUtf8("open fail！")
-                                                     : QString::fromUtf8("文件大小错误！")});
+                                                 : f.kind == bad_kind::too_large ? QString::fromUtf8("不是功能层文件 (.Fl_Cfg)")
+                                                                                 : QString::fromUtf8("文件大小错误！")});
         EXPECT_EQ(w.records().flayers[0], before);
     }
 }
@@ -744,7 +746,7 @@ TEST_F(FlayerPage, EveryTextOfThePageHasItsIdAndBuiltInDefault) {
         {317, "这会清空本层的所有配置，确定要这么做吗？"},
         {318, "警告"},
         {339, "文件大小错误！"},
-        {341, "错误！无法识别的配置文件！"},
+        {9650, "不是功能层文件 (.Fl_Cfg)"},
         {600, "按键弹起："},
         {601, "按键按下："},
         {700, "层已关闭，鼠标左键开启，右键切换到这个层"},
@@ -753,7 +755,7 @@ TEST_F(FlayerPage, EveryTextOfThePageHasItsIdAndBuiltInDefault) {
     };
     folder_.write("Language/A.ini", "[Language]\r\n");
     folder_.write("Language/B.ini", marking_language(page_texts));
-    const std::string short_file = folder_.write("short.Fl_Cfg", std::string(1539, '\x01'));
+    const std::string short_file = folder_.write("short.Fl_Cfg", std::string("\x52\x27\x69\x23", 4) + std::string(1535, '\x01'));
     const std::string foreign_file = folder_.write("foreign.Fl_Cfg", std::string(1540, '\x01'));
     Tmain_form& w = open_board({}, {0, 0, 1, 0, 0, 0, 0, 0, 0, 0}); // layer 0 default, layer 1 open
     open_layer(w, 0);

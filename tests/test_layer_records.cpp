@@ -234,12 +234,13 @@ TEST_F(LayerFiles, FilesThatFailACheckLeaveThePayloadAlone) {
         {"1539 bytes", flayer_file_format, fl_magic_1539, layer_file_result::wrong_size},
         {"1541 bytes", flayer_file_format, fl_magic_1541, layer_file_result::wrong_size},
         {"empty", flayer_file_format, {}, layer_file_result::wrong_size},
-        // Size is checked before the magic.
-        {"wrong size and wrong magic", flayer_file_format, other_magic_1539, layer_file_result::wrong_size},
+        // What the file holds decides: without the kind's magic it is
+        // another kind of file, whatever its size.
+        {"wrong size and wrong magic", flayer_file_format, other_magic_1539, layer_file_result::bad_magic},
         {"a trigger-layer file", flayer_file_format, file_bytes(tlayer_file_format.magic, good), layer_file_result::bad_magic},
         {"magic in the wrong byte order", flayer_file_format, file_bytes(0x52276923u, good), layer_file_result::bad_magic},
         {"high magic byte changed", flayer_file_format, one_bit_off, layer_file_result::bad_magic},
-        {"function layer as a trigger layer", tlayer_file_format, file_bytes(flayer_file_format.magic, good), layer_file_result::wrong_size},
+        {"function layer as a trigger layer", tlayer_file_format, file_bytes(flayer_file_format.magic, good), layer_file_result::bad_magic},
         {"trigger-layer magic at function-layer size", tlayer_file_format, file_bytes(tlayer_file_format.magic, good), layer_file_result::wrong_size},
     };
     int n = 0;

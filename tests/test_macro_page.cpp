@@ -461,9 +461,11 @@ TEST_F(MacroPage, GroupSavedToAFileLoadsIntoAnotherAndBadFilesChangeNothing) {
         QString message;
     };
     std::string layer_magic = std::string("\x52\x27\x69\x23", 4) + std::string(2048, '\x02');
+    const std::string macro_magic("\x54\x27\x69\x23", 4);
     const bad_file bad[] = {
-        {std::string(2051, '\x01'), QString::fromUtf8("文件大小错误！")},
-        {layer_magic, QString::fromUtf8("无法识别的硬件配置文件！")},
+        {macro_magic + std::string(2047, '\x01'), QString::fromUtf8("文件大小错误！")},
+        {layer_magic, QString::fromUtf8("不是宏文件 (.macro)")},
+        {std::string(2051, '\x01'), QString::fromUtf8("不是宏文件 (.macro)")},
         {{}, QString::fromUtf8("file：%1open fail！")},
     };
     int n = 0;
@@ -504,7 +506,8 @@ TEST_F(MacroPage, LoadingWhatIsNoMacroFileEndsInItsMessageWithoutWaitingOrChangi
         QTest::mouseClick(f.load_file_button(), Qt::LeftButton);
         EXPECT_EQ(dialogs_.messages, QStringList{b.kind == bad_kind::unreadable
                                                      ? QString::fromUtf8("file：") + path + QString::fromUtf8("open fail！")
-                                                     : QString::fromUtf8("文件大小错误！")});
+                                                 : b.kind == bad_kind::too_large ? QString::fromUtf8("不是宏文件 (.macro)")
+                                                                                 : QString::fromUtf8("文件大小错误！")});
         EXPECT_TRUE(same_bytes(w.records().macros[4], four));
     }
 }
@@ -522,7 +525,7 @@ TEST_F(MacroPage, EveryTextOfThePageHasItsIdAndBuiltInDefault) {
         {1610, "插入一步宏"},
         {1611, "在当前位置插入要模拟输出的字符串"},
         {1600, "文件大小错误！"},
-        {1602, "无法识别的硬件配置文件！"},
+        {9652, "不是宏文件 (.macro)"},
         {1612, "警告"},
         {1613, "插入后，本组末尾的%u个非空步将被挤出本组并丢失。确定要插入吗？"},
         {1653, "注意：只能转换美式键盘可以输入的字符（字母、数字、标点符号、空格、Tab和换行），其他字符无法转换。"},
@@ -532,7 +535,7 @@ TEST_F(MacroPage, EveryTextOfThePageHasItsIdAndBuiltInDefault) {
     };
     folder_.write("Language/A.ini", "[Language]\r\n");
     folder_.write("Language/B.ini", marking_language(page_texts));
-    const std::string short_file = folder_.write("short.macro", std::string(2051, '\x01'));
+    const std::string short_file = folder_.write("short.macro", std::string("\x54\x27\x69\x23", 4) + std::string(2047, '\x01'));
     const std::string foreign_file = folder_.write("foreign.macro", std::string(2052, '\x01'));
     Tmain_form& w = open_board();
     Tmacro_edit_frame& f = open_page(w, 0);

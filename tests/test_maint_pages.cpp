@@ -301,7 +301,7 @@ TEST_F(MaintPages, ChoosingWhatIsNoFirmwareFileEndsInItsMessageAndKeepsNothing) 
     const char* const want[] = {
         "固件文件读取失败！",         // not a regular file
         "固件文件打开失败！",         // unreadable
-        "固件文件生成器版本不匹配！", // empty
+        "不是固件文件 (.qvk)",        // empty
         "固件文件已损坏！",           // larger than the link can carry
     };
     Tmain_form& w = connect(kind_usb);

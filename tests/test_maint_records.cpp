@@ -53,6 +53,11 @@ TEST(FirmwareFile, EachDamageIsFoundByItsOwnCheckInOrder) {
     flipped[100] ^= 0x01;
     // Generator and markers wrong at once: the generator is reported first.
     bytes two_faults = with(with(good, 1, 0x02), 4, 0);
+    const std::string text = "[Layer]\r\nName=Not firmware\r\n" + std::string(200, 'x');
+    const bytes text_file(text.begin(), text.end());
+    const bytes random_bytes = pattern(4000, 0x9D);
+    const bytes only_target = with(with(with(good, 0, 0x55), 4, 0), 5, 0);
+    const bytes only_markers = with(with(with(good, 0, 0x55), 2, 0x77), 3, 0x77);
     const damage cases[] = {
         {"valid keyboard file", good, kind_usb, firmware::fault::none, firmware::fault::none},
         {"valid on every keyboard kind", good, kind_rf_receiver, firmware::fault::none, firmware::fault::none},
@@ -67,7 +72,12 @@ TEST(FirmwareFile, EachDamageIsFoundByItsOwnCheckInOrder) {
         {"one byte too long", longer, kind_usb, firmware::fault::size, firmware::fault::none},
         {"header only, too short", bytes(good.begin(), good.begin() + 20), kind_usb, firmware::fault::size,
          firmware::fault::none},
-        {"empty file", bytes{}, kind_usb, firmware::fault::generator, firmware::fault::none},
+        {"empty file", bytes{}, kind_usb, firmware::fault::not_firmware, firmware::fault::none},
+        {"a text file", text_file, kind_usb, firmware::fault::not_firmware, firmware::fault::fields},
+        {"random bytes", random_bytes, kind_usb, firmware::fault::not_firmware, firmware::fault::fields},
+        // One sign of a firmware header left: a damaged firmware file.
+        {"only the target", only_target, kind_usb, firmware::fault::generator, firmware::fault::none},
+        {"only the markers", only_markers, kind_usb, firmware::fault::generator, firmware::fault::none},
         {"flipped payload byte", flipped, kind_usb, firmware::fault::crc, firmware::fault::none},
         {"marker FE", with(good, 4, 0xFD), kind_usb, firmware::fault::markers, firmware::fault::none},
         {"marker FF", with(good, 5, 0x00), kind_usb, firmware::fault::markers, firmware::fault::none},

@@ -283,7 +283,7 @@ TEST_F(MusicPage, WithoutASoundCardTheSwitchGoesBackOffWithAMessage) {
     EXPECT_FALSE(page->starting());
     EXPECT_FALSE(page->restart_timer()->isActive());
     ASSERT_EQ(dialogs_.messages.size(), 1);
-    EXPECT_EQ(dialogs_.messages[0], QString::fromUtf8("启动律动失败，未正确检测到声卡！"));
+    EXPECT_EQ(dialogs_.messages[0], QString::fromUtf8("启动律动失败：未找到声音服务器（PulseAudio 或 PipeWire）或它的默认输出设备。"));
 }
 
 // The server stops answering while the rhythm starts (and while the ambient
@@ -305,7 +305,7 @@ TEST_F(MusicPage, AServerThatStopsAnsweringLeavesTheWindowTurningWhileTheRhythmS
     click(page->rhythm_switch());
     ASSERT_TRUE(wait_until([&] { return !dialogs_.messages.isEmpty(); }, 10s));
     EXPECT_GE(waiting.ticks(), 3) << "the window waited on the server";
-    EXPECT_EQ(dialogs_.messages[0], QString::fromUtf8("启动律动失败，未正确检测到声卡！"));
+    EXPECT_EQ(dialogs_.messages[0], QString::fromUtf8("启动律动失败：未找到声音服务器（PulseAudio 或 PipeWire）或它的默认输出设备。"));
     EXPECT_FALSE(page->rhythm_switch()->isChecked());
     EXPECT_FALSE(page->capturing());
     EXPECT_TRUE(ambient->volume_box()->isChecked()); // its polls wait quietly

@@ -426,7 +426,7 @@ TEST_F(TlayerPage, EveryTextOfThePageHasItsIdAndBuiltInDefault) {
     for (const shown_text& t : texts) ids.push_back({t.id, t.def});
     ids.push_back({813, "x"});
     ids.push_back({342, "x"});
-    ids.push_back({344, "x"});
+    ids.push_back({9651, "x"});
     folder_.write("Language/A.ini", "[Language]\r\n");
     folder_.write("Language/B.ini", marking_language(ids));
     Tmain_form& w = open_board();
@@ -441,11 +441,11 @@ TEST_F(TlayerPage, EveryTextOfThePageHasItsIdAndBuiltInDefault) {
     // Messages: a wrong time, a file of the wrong size or kind.
     choose(w, page::tio, "tio_0");
     enter_time(control<QLineEdit>(w, "Edit1"), QStringLiteral("0"));
-    dialogs_.file_to_open = QString::fromStdString(folder_.write("a.Tl_Cfg", "short"));
+    dialogs_.file_to_open = QString::fromStdString(folder_.write("a.Tl_Cfg", std::string("\x53\x27\x69\x23", 4) + "short"));
     QTest::mouseClick(page_of(w)->strip()->button(layer_strip::btn_load), Qt::LeftButton);
     dialogs_.file_to_open = QString::fromStdString(folder_.write("b.Tl_Cfg", std::string(1524, '\x01')));
     QTest::mouseClick(page_of(w)->strip()->button(layer_strip::btn_load), Qt::LeftButton);
-    EXPECT_EQ(dialogs_.messages, (QStringList{QStringLiteral("{813}"), QStringLiteral("{342}"), QStringLiteral("{344}")}));
+    EXPECT_EQ(dialogs_.messages, (QStringList{QStringLiteral("{813}"), QStringLiteral("{342}"), QStringLiteral("{9651}")}));
 }
 
 // ---------------------------------------------------------------- files and clearing
@@ -490,8 +490,8 @@ TEST_F(TlayerPage, FilesThatCannotBeUsedAreReportedAndChangeNothing) {
     const file_case cases[] = {
         {"short.Tl_Cfg", short_file, QString::fromUtf8("文件大小错误！")},
         {"long.Tl_Cfg", file_of(tlayer_file_format.magic, payload) + std::string(1, '\0'), QString::fromUtf8("文件大小错误！")},
-        {"function.Fl_Cfg", file_of(flayer_file_format.magic, bytes(1536, 0x11)), QString::fromUtf8("文件大小错误！")},
-        {"foreign.Tl_Cfg", file_of(flayer_file_format.magic, payload), QString::fromUtf8("无法识别的配置文件！")},
+        {"function.Fl_Cfg", file_of(flayer_file_format.magic, bytes(1536, 0x11)), QString::fromUtf8("不是触发层文件 (.Tl_Cfg)")},
+        {"foreign.Tl_Cfg", file_of(flayer_file_format.magic, payload), QString::fromUtf8("不是触发层文件 (.Tl_Cfg)")},
         {"missing.Tl_Cfg", "", {}},
     };
     for (const file_case& c : cases) {

@@ -106,6 +106,7 @@ constexpr uint32_t backup_before_update = 9725;
 constexpr uint32_t backup_before_bootloader = 9726;
 constexpr uint32_t do_backup = 9727;
 constexpr uint32_t no_backup = 9728;
+constexpr uint32_t not_firmware = 9653;
 } // namespace txt
 
 const char* const text_defaults_question =
@@ -121,6 +122,7 @@ const char* const text_stored =
     "固件文件已经保存到键盘，是否立即开始升级固件？\r\n如果开始升级，键盘将重启，并自动开始升级。";
 const char* const text_open_failed = "固件文件打开失败！";
 const char* const text_read_failed = "固件文件读取失败！";
+const char* const text_not_firmware = "不是固件文件 (.qvk)";
 const char* const text_generator = "固件文件生成器版本不匹配！";
 const char* const text_unrecognised = "未能识别的固件文件！";
 const char* const text_damaged = "固件文件已损坏！";
@@ -369,6 +371,7 @@ bool firmware_page::tell_fault(firmware::fault f) {
     case firmware::fault::none: return true;
     case firmware::fault::open: t = {txt::open_failed, text_open_failed}; break;
     case firmware::fault::read: t = {txt::read_failed, text_read_failed}; break;
+    case firmware::fault::not_firmware: t = {txt::not_firmware, text_not_firmware}; break;
     case firmware::fault::generator: t = {txt::generator, text_generator}; break;
     case firmware::fault::target: t = {txt::unrecognised, text_unrecognised}; break;
     case firmware::fault::crc: t = {txt::checksum, text_checksum}; break;

@@ -28,6 +28,7 @@
 #include "app/ui_batt_disp.h"
 #include "app/link_event.h"
 #include "app/nav_menu.h"
+#include "ui/caption_fit.h"
 #include "app/skins.h"
 #include "common/text_format.h"
 #include "functions/key_code_convert.h"
@@ -225,6 +226,9 @@ void Tmain_form::build_menu() {
     nav_menu_->setObjectName(QStringLiteral("cat_main_menu"));
     scroll->setWidget(nav_menu_);
     lay->addWidget(scroll);
+    // The open menu is as wide as its longest caption, so it never needs to
+    // scroll sideways (Tab would otherwise scroll it to the focused entry).
+    connect(nav_menu_, &nav_menu::open_width_changed, this, [this] { fit_menu_width(); });
 
     QList<QAction*> all;
     for (int i = 0; i < nav_action_count; ++i) {
@@ -374,6 +378,12 @@ void Tmain_form::measure_dpi() {
 
 void Tmain_form::FormCreate() {
     measure_dpi();
+    // The window keeps its size on a denser screen, within what it offers.
+    if (dpi_.scale > 1.0f) {
+        QSize size = QSize(design_width, design_height) * dpi_.scale;
+        if (const QScreen* s = screen()) size = size.boundedTo(s->availableSize());
+        resize(size);
+    }
     std::string exe_path = opts_.exe_dir;
     if (!exe_path.empty() && exe_path.back() != '/') exe_path += '/';
     exe_path += "qvk-tools";
@@ -498,8 +508,12 @@ void Tmain_form::FormResize() {
 
 void Tmain_form::toggle_menu() {
     menu_open_ = !menu_open_;
-    menu_panel_->setFixedWidth(menu_open_ ? menu_open_width : menu_compact_width);
     nav_menu_->set_compact(!menu_open_);
+    fit_menu_width();
+}
+
+void Tmain_form::fit_menu_width() {
+    menu_panel_->setFixedWidth(menu_open_ ? std::max(menu_open_width, nav_menu_->open_width()) : menu_compact_width);
 }
 
 QWidget* Tmain_form::card(int index) const {
@@ -644,6 +658,7 @@ void Tmain_form::apply_ui_texts() {
     skin_combo_->setToolTip(lng(txt::skin_box_hint, text_skin_box_hint));
     refresh_button_->setText(lng(txt::refresh_caption, text_refresh_caption));
     refresh_button_->setToolTip(lng(txt::refresh_hint, text_refresh_hint));
+    fit_caption(refresh_button_);
     apply_device_list_texts();
 
     // Long explanations also carry their text as hint, so that a cut-off

@@ -122,6 +122,7 @@ public:
     // Texts.
     key_code_convert& texts() override { return *key_code_convert_; }
     QString lng(uint32_t id, const char* default_text) const override;
+    bool first_notice(const std::string& notice) override { return notices_told_.insert(notice).second; }
     void apply_ui_texts();
 
     // Device link.
@@ -285,6 +286,7 @@ private:
     void FormClose();
     void FormResize();
     void measure_dpi();
+    void fit_menu_width();
 
     bool guard_passes(page_guard g) const;
     void run_action(QAction* a);
@@ -443,6 +445,7 @@ private:
     std::unique_ptr<qt_dialog_service> own_dialogs_;
     std::unique_ptr<counted_dialog_service> counted_dialogs_;
     counted_dialog_service* dialogs_ = nullptr;
+    std::set<std::string> notices_told_; // notices told once per run
     dpi_info dpi_;
 
     bool in_tray_ = false;

@@ -4,11 +4,14 @@
 #include <QPainter>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace qvk {
 
 namespace {
 constexpr int button_height = 32;
+const QString open_sign = QStringLiteral("\u2212 ");
+const QString shut_sign = QStringLiteral("+ ");
 constexpr QRgb menu_text_background = 0x1464BE;
 } // namespace
 
@@ -63,6 +66,7 @@ int nav_menu::add_category(const QString& caption, QColor colour, bool expanded,
     for (QAction* a : actions) {
         auto* b = new QToolButton(this);
         b->setDefaultAction(a);
+        connect(a, &QAction::changed, this, &nav_menu::measure_open_width);
         b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         b->setFixedHeight(button_height);
         b->setAutoRaise(true);
@@ -111,13 +115,30 @@ QToolButton* nav_menu::button_for(QAction* action) const {
 
 void nav_menu::refresh(int i) {
     category& c = categories_[i];
-    const QString sign = c.expanded ? QStringLiteral("\u2212 ") : QStringLiteral("+ ");
+    const QString& sign = c.expanded ? open_sign : shut_sign;
     c.header->setText(compact_ ? sign.trimmed() : sign + c.caption);
     c.header->setToolTip(c.caption);
     for (QToolButton* b : c.buttons) {
         b->setVisible(c.expanded);
         b->setToolButtonStyle(compact_ ? Qt::ToolButtonIconOnly : Qt::ToolButtonTextBesideIcon);
     }
+    measure_open_width();
+}
+
+void nav_menu::measure_open_width() {
+    if (compact_) return;
+    int width = 0;
+    for (const category& c : categories_) {
+        // A header is measured with the wider of its two signs.
+        const QFontMetrics fm = c.header->fontMetrics();
+        const int sign = std::max(fm.horizontalAdvance(open_sign), fm.horizontalAdvance(shut_sign)) -
+                         fm.horizontalAdvance(c.expanded ? open_sign : shut_sign);
+        width = std::max(width, c.header->sizeHint().width() + sign);
+        for (const QToolButton* b : c.buttons) width = std::max(width, b->sizeHint().width());
+    }
+    if (width == open_width_) return;
+    open_width_ = width;
+    emit open_width_changed(width);
 }
 
 } // namespace qvk

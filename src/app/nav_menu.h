@@ -30,6 +30,14 @@ public:
     bool compact() const { return compact_; }
     // The button that stands for an action (for tests and hints).
     QToolButton* button_for(QAction* action) const;
+    // The width that shows every header and entry whole when the menu is
+    // open (folded categories included, so that the menu keeps its width as
+    // they open and shut). Known once the menu has been open.
+    int open_width() const { return open_width_; }
+
+signals:
+    // The open width changed: captions or their language changed.
+    void open_width_changed(int width);
 
 private:
     struct category {
@@ -40,10 +48,12 @@ private:
         QList<QToolButton*> buttons;
     };
     void refresh(int category);
+    void measure_open_width();
 
     QVBoxLayout* layout_;
     QList<category> categories_;
     bool compact_ = false;
+    int open_width_ = 0;
 };
 
 // Small square icon with a letter, drawn in a colour; used for the menu

@@ -114,6 +114,7 @@ bool key_code_convert::load_language(int index) {
 }
 
 std::string key_code_convert::get_lng_text(uint32_t id, std::string_view def) const {
+    if (watch_) watch_(id, def);
     if (!loaded_) return std::string(def);
     const auto it = texts_.find(id);
     if (it == texts_.end()) return std::string(def);

@@ -4,6 +4,7 @@
 // language (from the Language folder beside the program).
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <string_view>
@@ -39,6 +40,10 @@ public:
     bool language_loaded() const { return loaded_; }
     // The loaded text for id with every "<br>" made a line break, else def.
     std::string get_lng_text(uint32_t id, std::string_view def) const;
+    // Hands every text asked for (its ID and built-in default) to `watch`
+    // as well; an empty one stops it. Lets a check list the texts the tool
+    // shows.
+    void watch_lookups(std::function<void(uint32_t id, std::string_view def)> watch) { watch_ = std::move(watch); }
 
 private:
     static void load_table(const std::string& path, const char* section, std::vector<std::string>& keys,
@@ -53,6 +58,7 @@ private:
     std::vector<std::string> language_files_; // file name of each entry, as listed
     std::map<uint32_t, std::string> texts_;
     bool loaded_ = false;
+    std::function<void(uint32_t, std::string_view)> watch_;
     int selected_ = -1;
 };
 

@@ -35,7 +35,7 @@ const layer_file_dialog_texts flayer_file_texts{"function layer cfg file(*.Fl_Cf
                                                 "]create fail！",
                                                 {339, "文件大小错误！"},
                                                 {340, "文件读取错误！"},
-                                                {341, "错误！无法识别的配置文件！"}};
+                                                {9650, "不是功能层文件 (.Fl_Cfg)"}};
 
 } // namespace
 

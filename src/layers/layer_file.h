@@ -21,18 +21,22 @@ constexpr layer_file_format tlayer_file_format{0x23692753u, 1520};
 enum class layer_file_result {
     ok,
     open_failed,   // reading: the file cannot be opened
-    wrong_size,    // reading: not exactly file_size() bytes
+    wrong_size,    // reading: a file of the kind, but not exactly file_size() bytes
     read_failed,   // reading: fewer bytes read than the file holds
-    bad_magic,     // reading: another kind of file
+    bad_magic,     // reading: another kind of file (a text, a picture, another layer kind)
     create_failed, // writing: the file cannot be created
     write_failed,  // writing: not every byte reached the disk
 };
 
-// Reads a layer file into `payload` (format.payload_size bytes). The checks
-// run in the order size, read, magic; `payload` is written only when all
-// pass. Anything that is not a regular file (a folder, FIFO or device, also
-// behind a link) counts as the wrong size and is not read, nor is a file
-// larger than a layer file.
+// Reads a layer file into `payload` (format.payload_size bytes); `payload`
+// is written only when every check passes. What the file holds decides what
+// is wrong with it: a file that does not begin with the kind's magic number
+// is another kind of file, whatever its size; one that does but has the
+// wrong size is a damaged file of the kind. A file too short to hold a
+// magic number (an empty one, say) counts as the wrong size. Anything that
+// is not a regular file (a folder, FIFO or device, also behind a link)
+// counts as the wrong size and is not read; a file larger than any layer
+// file could be read only as far as its first bytes.
 layer_file_result load_layer_file(const std::string& path, const layer_file_format& format, uint8_t* payload);
 
 // Writes a layer file. The bytes go to a new file beside the target that

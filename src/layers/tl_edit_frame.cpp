@@ -24,6 +24,7 @@
 #include "layers/flayer_record.h"
 #include "layers/layer_texts.h"
 #include "link/keyboard_records.h"
+#include "ui/caption_fit.h"
 #include "ui/click_panel.h"
 #include "ui/dialogs.h"
 #include "ui/toggle_switch.h"
@@ -385,6 +386,7 @@ void Ttl_edit_frame::apply_texts() {
         t.enable->setToolTip(lng(toggle_hint_id, toggle_hint));
     }
     refresh();
+    for (const tab_controls& t : tabs_controls_) fit_captions(t.page);
 }
 
 // ---------------------------------------------------------------- refresh and matrix

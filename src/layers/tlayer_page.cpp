@@ -32,7 +32,7 @@ const layer_file_dialog_texts tlayer_file_texts{"trigger layer cfg file(*.Tl_Cfg
                                                 "]create fail!",
                                                 {342, "文件大小错误！"},
                                                 {343, "文件读取错误！"},
-                                                {344, "无法识别的配置文件！"}};
+                                                {9651, "不是触发层文件 (.Tl_Cfg)"}};
 
 } // namespace
 

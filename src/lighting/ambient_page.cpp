@@ -15,6 +15,7 @@
 #include "link/command_catalogue.h"
 #include "link/keyboard_records.h"
 #include "music/audio_messages.h"
+#include "ui/caption_fit.h"
 #include "ui/colour_swatch.h"
 #include "ui/dialogs.h"
 #include "ui/message_relay.h"
@@ -177,7 +178,10 @@ void Tled_bkl_ws_edit_frame::build_controls() {
     volume_box_ = new QCheckBox(r);
     volume_box_->setObjectName(QStringLiteral("CheckBox1"));
     volume_box_->setGeometry(at(margin + 240), at(y), at(column_width + 140), at(32));
-    QObject::connect(volume_box_, &QCheckBox::toggled, &deferred_, [this] { CheckBox1Click(); });
+    QObject::connect(volume_box_, &QCheckBox::toggled, &deferred_, [this] {
+        volume_from_setting_ = false;
+        CheckBox1Click();
+    });
     y += 32 + 12;
 
     volume_timer_ = new QTimer(r);
@@ -210,6 +214,8 @@ void Tled_bkl_ws_edit_frame::apply_texts() {
         effect_buttons_[e]->setText(host().lng(effects[e].id, effects[e].text));
     save_button_->setText(host().lng(save_group.id, save_group.text));
     volume_box_->setText(host().lng(show_volume.id, show_volume.text));
+    fit_captions(root_.get());
+    canvas_->setMinimumSize(root_->size());
     if (started_) {
         fill_all_lights();
         show_group_lights();
@@ -228,7 +234,10 @@ void Tled_bkl_ws_edit_frame::start() {
     // file says so; the first change it sees is then not sent.
     // The box starts unticked, so only a ticked setting changes it (and
     // only a change is handled).
-    if (ini_file(host().settings_file()).read_int(volume_section, volume_key, 0) != 0) set_volume_box(true);
+    if (ini_file(host().settings_file()).read_int(volume_section, volume_key, 0) != 0) {
+        volume_from_setting_ = true;
+        set_volume_box(true);
+    }
     if (volume_box_->isChecked()) follower_.skip_next_change();
 }
 
@@ -449,14 +458,20 @@ void Tled_bkl_ws_edit_frame::volume_message(unsigned tag, uintptr_t wparam) {
 
 void Tled_bkl_ws_edit_frame::volume_opened() { volume_timer_->start(); }
 
+// No sound server (or no default output). A display the setting turned on
+// keeps the setting for when a server runs, and says so once per start; one
+// the user just ticked is unticked and told every time.
 void Tled_bkl_ws_edit_frame::volume_open_failed() {
     stop_volume_reader();
     {
         const QSignalBlocker quiet(volume_box_);
         volume_box_->setChecked(false);
     }
-    save_volume_setting();
-    host().dialogs().show_message(host().lng(audio_failed.id, audio_failed.text));
+    const bool from_setting = volume_from_setting_;
+    volume_from_setting_ = false;
+    if (!from_setting) save_volume_setting();
+    if (!from_setting || host().first_notice("volume: no sound server"))
+        host().dialogs().show_message(host().lng(no_sound_server.id, no_sound_server.text));
 }
 
 void Tled_bkl_ws_edit_frame::Timer1Timer() {

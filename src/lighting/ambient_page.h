@@ -108,6 +108,7 @@ private:
     // reader has a sink of its own tag, declared before it so it goes after.
     std::unique_ptr<message_relay> volume_relay_;
     unsigned volume_tag_ = 0;
+    bool volume_from_setting_ = false; // the display was turned on by the setting at connecting
     std::unique_ptr<link_message_sink> volume_sink_;
     std::unique_ptr<volume_source> volume_reader_;
 

@@ -36,7 +36,7 @@ constexpr text_id effects[10] = {
     {1129, "按键爆闪"},     {1130, "音频电平指示器"},
 }; // RadioButton1 .. RadioButton10
 constexpr text_id show_volume{1140, "使用氛围灯显示当前系统音量"};
-constexpr text_id audio_failed{1141, "音频子系统启动失败"};
+constexpr text_id no_sound_server{9654, "未找到声音服务器（PulseAudio 或 PipeWire）或它的默认输出设备，无法显示系统音量。声音服务器运行后，请重新勾选。"};
 // Hints of the two lists (not looked up by ID).
 constexpr text_id group_list_hint{9501, "鼠标双击移除"};
 constexpr text_id all_lights_hint{9502, "鼠标双击添加"};

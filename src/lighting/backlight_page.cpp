@@ -11,6 +11,7 @@
 #include "lighting/lighting_texts.h"
 #include "link/command_catalogue.h"
 #include "link/keyboard_records.h"
+#include "ui/caption_fit.h"
 #include "ui/page_host.h"
 #include "ui/selector_strip.h"
 #include "ui/toggle_switch.h"
@@ -237,6 +238,7 @@ void Tled_bkl_edit_frame::apply_texts() {
         draw_adjustable(icon_bkl_eff_speed_, speed_);
         draw_adjustable(icon_bkl_eff_para_, param_);
     }
+    fit_captions(canvas_);
 }
 
 void Tled_bkl_edit_frame::begin_drag() {

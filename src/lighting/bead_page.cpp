@@ -10,6 +10,7 @@
 #include "lighting/ambient_texts.h"
 #include "link/command_catalogue.h"
 #include "link/keyboard_records.h"
+#include "ui/caption_fit.h"
 #include "ui/page_host.h"
 #include "ui/selector_strip.h"
 #include "ui/value_bar.h"
@@ -103,6 +104,8 @@ void Tbkl_user_led_editer::apply_texts() {
     percentage_bar_->setToolTip(host().lng(brightness_bar_hint.id, brightness_bar_hint.text));
     for (int i = 0; i < lb1_->count() && size_t(i) < lines_.size(); ++i) redraw_line(i);
     percentage_bar_->set_text(fill(host().lng(bead_bar.id, bead_bar.text), {int64_t(brightness_)}));
+    fit_captions(root_.get());
+    canvas_->setMinimumSize(root_->size());
 }
 
 void Tbkl_user_led_editer::open(int) { fill_list(); }

@@ -20,6 +20,7 @@
 #include "lighting/picture_import.h"
 #include "link/command_catalogue.h"
 #include "link/keyboard_records.h"
+#include "ui/caption_fit.h"
 #include "ui/colour_swatch.h"
 #include "ui/dialogs.h"
 #include "ui/key_picture.h"
@@ -59,6 +60,7 @@ constexpr page_text shown_cell_text{1017, "正常显示此图标\r"};
 constexpr page_text hidden_cell_text{1018, "此图标被隐藏，不会显示\r"};
 // The chosen file is no picture the tool can read.
 constexpr page_text unreadable_picture_text{1019, "无法读取图片文件：%s\r灯效图没有改变。"};
+constexpr page_text not_a_picture_text{9656, "不是图片文件（BMP、PNG、JPEG 等）：%s\r灯效图没有改变。"};
 
 const char* const bmp_filter = "BMP Picture Files(*.bmp)";
 const char* const bmp_caption = "Select a bmp Picture File...";
@@ -246,6 +248,7 @@ void Tled_custom_editer_frame::place_controls() {
                                          button_height),
                                    s));
     palette_->move(int(float(palette_at.x()) * s), int(float(palette_at.y()) * s));
+    fit_captions(root_.data());
     // Keys are drawn from the bottom edge of the first swatch down.
     const colour_swatch* first = palette_->swatch(0);
     keys_top_ = first->mapTo(root_.data(), QPoint(0, first->height())).y();
@@ -275,6 +278,7 @@ void Tled_custom_editer_frame::apply_texts() {
     select_all_button_->setText(host().lng(select_all_text.id, select_all_text.text));
     invert_button_->setText(host().lng(invert_text.id, invert_text.text));
     for (int i = 0; i < swatch_count; ++i) show_swatch(i);
+    fit_captions(root_.data());
     draw_keys();
 }
 
@@ -605,11 +609,14 @@ void Tled_custom_editer_frame::import_bmp() {
     const QString path = dialogs.open_file_name(QString::fromLatin1(bmp_caption),
                                                 QString::fromLatin1(bmp_filter));
     if (path.isEmpty()) return;
-    const auto picture = import_picture_file(path);
+    picture_failure failure = picture_failure::unreadable;
+    const auto picture = import_picture_file(path, &failure);
     if (!picture) {
         // Nothing changes: the picture keeps the colours it had.
-        dialogs.show_message(hint_lines(lighting_text::fill(
-            host().lng(unreadable_picture_text.id, unreadable_picture_text.text), {path.toStdString()})));
+        const page_text& why =
+            failure == picture_failure::not_a_picture ? not_a_picture_text : unreadable_picture_text;
+        dialogs.show_message(
+            hint_lines(lighting_text::fill(host().lng(why.id, why.text), {path.toStdString()})));
         return;
     }
     // The dialogs' event loops may have changed the group's picture.

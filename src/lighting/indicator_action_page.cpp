@@ -1,3 +1,4 @@
+#include "ui/caption_fit.h"
 #include "ui/dialogs.h"
 #include "lighting/indicator_action_page.h"
 
@@ -130,6 +131,7 @@ void Tindicator_action_edit_frame::apply_texts() {
     }
     save_button_->setText(host().lng(txt::action_save.id, txt::action_save.text));
     show_indicator();
+    fit_captions(canvas_);
 }
 
 void Tindicator_action_edit_frame::close_dialogs() {

@@ -18,6 +18,7 @@
 #include "lighting/user_led_select.h"
 #include "link/command_catalogue.h"
 #include "link/keyboard_records.h"
+#include "ui/caption_fit.h"
 #include "ui/colour_swatch.h"
 #include "ui/dialogs.h"
 #include "ui/page_host.h"
@@ -193,6 +194,7 @@ void Tbkl_indicator_edit_frame::apply_texts() {
     ambient_button_->setToolTip(host().lng(txt::indicator_pick_ambient_hint.id, txt::indicator_pick_ambient_hint.text));
     swatch_->setToolTip(host().lng(txt::indicator_swatch_hint.id, txt::indicator_swatch_hint.text));
     show_light_text();
+    fit_captions(canvas_);
 }
 
 // Undo or redo changed the lighting record: the indicator shown is drawn

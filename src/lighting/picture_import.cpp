@@ -40,11 +40,23 @@ std::optional<custom_bkl::effect_picture> import_picture(const QByteArray& data)
     return picture;
 }
 
-std::optional<custom_bkl::effect_picture> import_picture_file(const QString& path) {
+std::optional<custom_bkl::effect_picture> import_picture_file(const QString& path, picture_failure* why) {
     const chosen_file file = read_chosen_file(QFile::encodeName(path).toStdString(), picture_file_size_max);
-    if (file.status != chosen_file_status::ok) return std::nullopt;
-    return import_picture(QByteArray::fromRawData(reinterpret_cast<const char*>(file.bytes.data()),
-                                                  qsizetype(file.bytes.size())));
+    if (file.status != chosen_file_status::ok) {
+        if (why) *why = picture_failure::unreadable;
+        return std::nullopt;
+    }
+    const QByteArray data = QByteArray::fromRawData(reinterpret_cast<const char*>(file.bytes.data()),
+                                                    qsizetype(file.bytes.size()));
+    auto picture = import_picture(data);
+    if (!picture && why) {
+        // A format Qt recognises from the first bytes is a damaged picture.
+        QBuffer buffer;
+        buffer.setData(data);
+        buffer.open(QIODevice::ReadOnly);
+        *why = QImageReader::imageFormat(&buffer).isEmpty() ? picture_failure::not_a_picture : picture_failure::damaged;
+    }
+    return picture;
 }
 
 } // namespace qvk

@@ -19,8 +19,14 @@ constexpr size_t picture_file_size_max = size_t(64) << 20;
 
 // Decodes a picture from the bytes of its file.
 std::optional<custom_bkl::effect_picture> import_picture(const QByteArray& data);
+// Why a picture file gave no picture: it could not be read, or it holds a
+// picture that cannot be decoded (damaged), or it holds no picture at all
+// (a text, say).
+enum class picture_failure { unreadable, damaged, not_a_picture };
+
 // Reads the chosen file (a regular file of at most picture_file_size_max
-// bytes) and decodes it from memory.
-std::optional<custom_bkl::effect_picture> import_picture_file(const QString& path);
+// bytes) and decodes it from memory; `why`, when given, is set when nothing
+// is returned.
+std::optional<custom_bkl::effect_picture> import_picture_file(const QString& path, picture_failure* why = nullptr);
 
 } // namespace qvk

@@ -20,6 +20,7 @@
 #include "macros/macro_file.h"
 #include "macros/macro_step_model.h"
 #include "macros/macro_str_edit.h"
+#include "ui/caption_fit.h"
 #include "ui/dialogs.h"
 #include "ui/page_host.h"
 #include "ui/unread_notice.h"
@@ -40,7 +41,7 @@ struct page_text {
 };
 constexpr page_text text_wrong_size{1600, "文件大小错误！"};
 constexpr page_text text_read_error{1601, "文件读取错误！"};
-constexpr page_text text_bad_magic{1602, "无法识别的硬件配置文件！"};
+constexpr page_text text_bad_magic{9652, "不是宏文件 (.macro)"};
 constexpr page_text text_group_label{1603, "当前编辑的组："};
 constexpr page_text text_read_button{1604, "从键盘读取"};
 constexpr page_text text_save_button{1605, "保存到键盘"};
@@ -238,6 +239,7 @@ void macro_page::apply_texts() {
     f.insert_text_action()->setText(t(text_insert_text));
     // The descriptions are texts too.
     f.steps()->refresh();
+    fit_captions(frame_.get());
 }
 
 // Undo or redo changed a group: the selected one is shown again (an undone

@@ -68,7 +68,12 @@ uint16_t target_for(uint32_t link_kind) { return link_kind == kind_rf_boot ? tar
 fault check_file(std::span<const uint8_t> file, uint32_t link_kind) {
     const std::array<uint8_t, header_size> header_bytes = common_header(file);
     const uint8_t* h = header_bytes.data();
-    if (read_u16(h + off_generator) != generator_version) return fault::generator;
+    const uint16_t target = read_u16(h + off_target);
+    const bool generator_sign = read_u16(h + off_generator) == generator_version;
+    const bool target_sign = target == target_keyboard || target == target_receiver;
+    const bool marker_sign = h[off_marker_a] == marker_a && h[off_marker_b] == marker_b;
+    if (!generator_sign && !target_sign && !marker_sign) return fault::not_firmware;
+    if (!generator_sign) return fault::generator;
     if (read_u16(h + off_target) != target_for(link_kind)) return fault::target;
     const size_t header = header_size_for(link_kind);
     const uint64_t length = read_u32(h + off_length);

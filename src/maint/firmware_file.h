@@ -53,6 +53,7 @@ enum class fault {
     none,
     open,      // the file cannot be opened
     read,      // the file cannot be read whole, or is no regular file
+    not_firmware, // no firmware file at all: none of the generator, a firmware target or the markers
     generator, // generator version is not 0x0100
     target,    // not the firmware the link takes
     size,      // file size is not payload length + header
@@ -69,8 +70,10 @@ uint16_t target_for(uint32_t link_kind);
 // image; elsewhere the whole file is the image.
 size_t file_size_max_for(uint32_t link_kind);
 
-// The checks before the version question: generator, target, size, CRC,
-// markers, in that order; the first that fails is returned.
+// The checks before the version question: whether the file is a firmware
+// file at all (a text or a picture shows none of a firmware header's
+// signs), then generator, target, size, CRC, markers, in that order; the
+// first that fails is returned.
 fault check_file(std::span<const uint8_t> file, uint32_t link_kind);
 // Reads the chosen file for a link of the kind and runs check_file on it.
 // A file larger than the link can take is refused (as the wrong size)

@@ -14,6 +14,7 @@
 #include "music/audio_messages.h"
 #include "music/music_texts.h"
 #include "music/my_audio_snap.h"
+#include "ui/caption_fit.h"
 #include "ui/dialogs.h"
 #include "ui/message_relay.h"
 #include "ui/toggle_switch.h"
@@ -167,6 +168,7 @@ void Tmusic_spectrum_frame::apply_texts() {
     }
     previous_button_->setText(host().lng(txt::previous_effect.id, txt::previous_effect.text));
     next_button_->setText(host().lng(txt::next_effect.id, txt::next_effect.text));
+    fit_captions(canvas_);
 }
 
 void Tmusic_spectrum_frame::record_arrived(uint32_t command, uint32_t sub) {

@@ -22,6 +22,6 @@ constexpr text_id labels[7] = {
 };
 constexpr text_id previous_effect{1507, "上一个律动灯效。"};
 constexpr text_id next_effect{1508, "下一个律动灯效。"};
-constexpr text_id start_failed{1509, "启动律动失败，未正确检测到声卡！"};
+constexpr text_id start_failed{9655, "启动律动失败：未找到声音服务器（PulseAudio 或 PipeWire）或它的默认输出设备。"};
 
 } // namespace qvk::music_text

@@ -79,6 +79,10 @@ public:
     // A settings change could not be written to the file at path: the user
     // is told the first time this happens to that file in a run.
     virtual void settings_not_saved(const std::string& path) = 0;
+    // True the first time a notice is asked for in this run of the window,
+    // false after: for notices a user should read once per start, not at
+    // every connection.
+    virtual bool first_notice(const std::string& notice) { return !notice.empty(); }
     // The window is hidden behind its tray icon.
     virtual bool in_tray() const = 0;
     // Folder of the tool's own files (settings files beside the program).
