@@ -144,7 +144,8 @@ TEST_F(WriteCheck, EveryWriteOfARecordNotReceivedIsRefusedUntilTheRecordArrives)
         dialogs_.messages.clear();
         EXPECT_EQ(send(c), 0);
         ASSERT_TRUE(wait_until([&] { return !w.is_busy(); }));
-        EXPECT_TRUE(received_command(*kb, c.command));
+        // The report may still be on its way to the keyboard.
+        EXPECT_TRUE(wait_until([&] { return received_command(*kb, c.command); }));
         EXPECT_FALSE(dialogs_.messages.contains(refused_text));
     }
 
