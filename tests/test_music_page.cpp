@@ -219,6 +219,7 @@ TEST_F(MusicPage, GainsEffectButtonsAndDisplaySettingsActOnlyWhileTheRhythmRuns)
     // Both gains leave together on the release of either gain bar.
     const uint8_t* led = w.records().lighting.data();
     const int x = 4 + (width - 4) / 2;
+    const uint16_t vu_before = packet::read_u16(led + led::off_vu_gain);
     drag(vu, {10, x});
     ASSERT_TRUE(wait_until([&] {
         for (const auto& m : kb_->messages())
@@ -237,6 +238,23 @@ TEST_F(MusicPage, GainsEffectButtonsAndDisplaySettingsActOnlyWhileTheRhythmRuns)
         if (m.command == cmd::rhythm_gains) {
             EXPECT_EQ(m.value32, packet::read_u16(led + led::off_rhythm_gain));
         }
+
+    // The drag is one action: Ctrl+Z puts the gain back in the tool's copy
+    // only, the page is marked, and Ctrl+S sends it.
+    w.show();
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    kb_->clear_messages();
+    QTest::keyClick(&w, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(packet::read_u16(led + led::off_vu_gain), vu_before);
+    EXPECT_FALSE(page->unsaved_records().empty());
+    QTest::keyClick(&w, Qt::Key_S, Qt::ControlModifier);
+    ASSERT_TRUE(wait_until([&] {
+        for (const auto& m : kb_->messages())
+            if (m.command == cmd::rhythm_gains && m.value16 == vu_before) return !w.is_busy();
+        return false;
+    }));
+    EXPECT_TRUE(page->unsaved_records().empty());
 
     // The display gain dragged to the right end stores its maximum, which
     // the next start loads again.

@@ -60,7 +60,7 @@ constexpr bool shown_as_thousandths[Tmusic_spectrum_frame::setting_tag_count] = 
 } // namespace
 
 Tmusic_spectrum_frame::Tmusic_spectrum_frame(page_host& host, QWidget* canvas)
-    : keyboard_page(host), canvas_(canvas), scale_(host.scale()),
+    : lighting_part_page(host, led::part_rhythm_gains), canvas_(canvas), scale_(host.scale()),
       relay_(std::make_unique<message_relay>([this](unsigned tag, uint32_t message, uintptr_t wparam) {
           if (message == msg::audio_snap) snap_message(tag, wparam);
       })) {
@@ -382,6 +382,13 @@ void Tmusic_spectrum_frame::store_setting(int tag, int value) {
     }
 }
 
+void Tmusic_spectrum_frame::record_edited(record_ref record) {
+    if (record.kind != record_kind::lighting) return;
+    if (capture_) capture_->set_vu_gain(packet::read_u16(led() + led::off_vu_gain));
+    draw_setting(tag_vu_gain);
+    draw_setting(tag_rhythm_gain);
+}
+
 static QString setting_text(int tag, int value) {
     if (shown_as_thousandths[tag]) return QString::asprintf("%0.3f", double(value) / 1000.0);
     return QString::number(value);
@@ -396,6 +403,10 @@ void Tmusic_spectrum_frame::draw_setting(int tag) {
 
 bool Tmusic_spectrum_frame::setting_press(int tag, int x) {
     if (!rhythm_switch_->isChecked()) return false;
+    if (tag == tag_vu_gain || tag == tag_rhythm_gain) {
+        gain_drag_.reset();
+        gain_drag_.emplace(edit({record_ref::of(record_kind::lighting)}));
+    }
     if (x <= setting_bars_[size_t(tag)]->width() - 2) setting_set(tag, x);
     return true;
 }
@@ -415,10 +426,15 @@ void Tmusic_spectrum_frame::setting_set(int tag, int x) {
 
 void Tmusic_spectrum_frame::setting_release(int tag, Qt::MouseButton button, int x) {
     const int w = setting_bars_[size_t(tag)]->width();
-    if (button != Qt::LeftButton || x < 2 || x > w - 2) return;
+    if (button != Qt::LeftButton || x < 2 || x > w - 2) {
+        gain_drag_.reset();
+        return;
+    }
     setting_set(tag, x);
-    if (tag == tag_vu_gain || tag == tag_rhythm_gain)
+    if (tag == tag_vu_gain || tag == tag_rhythm_gain) {
+        gain_drag_.reset();
         send(type_gains, 0);
+    }
     else if (!music::save_display_setting(settings_path(), music::display_setting(tag), settings_[size_t(tag)]))
         host().settings_not_saved(settings_path());
 }

@@ -12,9 +12,11 @@
 #include <QString>
 #include <array>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "music/spectrum_display.h"
+#include "lighting/lighting_part_page.h"
 #include "ui/keyboard_page.h"
 
 class QLabel;
@@ -34,7 +36,7 @@ namespace music {
 class my_audio_snap;
 }
 
-class Tmusic_spectrum_frame final : public keyboard_page {
+class Tmusic_spectrum_frame final : public lighting_part_page {
 public:
     // Setting bars by Tag.
     enum setting_tag : int {
@@ -55,6 +57,8 @@ public:
     void open(int tag) override;
     void record_arrived(uint32_t command, uint32_t sub) override;
     void apply_texts() override;
+    // Undo or redo changed the gains in the lighting record.
+    void record_edited(record_ref record) override;
 
     toggle_switch* rhythm_switch() const { return rhythm_switch_; }
     QLabel* spectrum_picture() const { return spectrum_picture_; }
@@ -79,6 +83,8 @@ public:
     void timer_re_start_snapTimer();
 
 private:
+    // A gain bar's drag is one action, from press to release.
+    std::optional<edit_scope> gain_drag_;
 
     uint8_t* led();
     std::string settings_path() const;
