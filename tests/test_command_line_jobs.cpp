@@ -5,12 +5,16 @@
 
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "app/command_line.h"
 #include "app/demo_keyboard.h"
+#include "app/headless.h"
+#include "link/link_kind.h"
+#include "sim/virtual_keyboard.h"
 #include "link/device_lock.h"
 #include "maint/backup_file.h"
 #include "temp_dir.h"
@@ -75,6 +79,35 @@ protected:
     }
     temp_dir dir_, runtime_;
 };
+
+// With two keyboards connected a job needs to be told which one: without
+// --device it refuses, naming the option; with a name it takes that one.
+TEST(CommandLineJobs, SeveralKeyboardsNeedTheDeviceOption) {
+    temp_dir runtime, dir;
+    ::setenv("XDG_RUNTIME_DIR", runtime.path().c_str(), 1);
+    auto keyboards = std::make_shared<sim::virtual_transport>();
+    keyboards->add(std::make_shared<sim::virtual_keyboard>(kind_usb, "QVK One", 0x0105, 0));
+    keyboards->add(std::make_shared<sim::virtual_keyboard>(kind_usb, "QVK Two", 0x0105, 1));
+    device_bus bus;
+    bus.add(keyboards);
+    const std::string file = dir.file("two.qvkbak");
+    auto job = [&](std::vector<std::string> words, std::string& err) {
+        std::vector<char*> argv;
+        for (std::string& w : words) argv.push_back(w.data());
+        const command_line args = parse_command_line(int(argv.size()), argv.data());
+        ::testing::internal::CaptureStderr();
+        const int status = run_command_line_job(args, bus);
+        err = ::testing::internal::GetCapturedStderr();
+        return status;
+    };
+    std::string err;
+    EXPECT_EQ(job({"qvk-tools", "--backup", file}, err), 1);
+    EXPECT_NE(err.find("2 keyboards are connected; choose one with --device"), std::string::npos) << err;
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    EXPECT_EQ(job({"qvk-tools", "--backup", file, "--device", "QVK Two"}, err), 0) << err;
+    EXPECT_EQ(backup::load(file).backup.keyboard.name, "QVK Two");
+    ::unsetenv("XDG_RUNTIME_DIR");
+}
 
 TEST_F(program, TheDemoKeyboardIsListedBackedUpAndRestored) {
     const run_result list = run("--demo --list");

@@ -264,6 +264,10 @@ int run_command_line_job(const command_line& args) {
     device_bus bus;
     bus.add(std::make_shared<hidapi_transport>());
     if (args.demo) bus.add(make_demo_keyboard().transport);
+    return run_command_line_job(args, bus);
+}
+
+int run_command_line_job(const command_line& args, const device_bus& bus) {
     if (args.what == command_line::action::list) return list_keyboards(bus);
     return run_on_keyboard(bus, args);
 }

@@ -4,10 +4,13 @@
 // list to standard output.
 
 #include "app/command_line.h"
+#include "link/transport.h"
 
 namespace qvk {
 
 // Exit status: 0 done, 1 failed (the reason is printed as one line).
 int run_command_line_job(const command_line& args);
+// The same on the keyboards of `bus` only.
+int run_command_line_job(const command_line& args, const device_bus& bus);
 
 } // namespace qvk
