@@ -124,6 +124,26 @@ TEST_F(FirstRun, KeyboardWithoutAccessIsExplainedAndConnectsOnceAccessIsGranted)
     EXPECT_FALSE(w.connect_device(0));
 }
 
+// One keyboard opens, another may not be opened: the first is listed and the
+// second is explained below it.
+TEST_F(FirstRun, AKeyboardWithoutAccessIsExplainedBesideOneThatOpens) {
+    auto locked = std::make_shared<locked_transport>();
+    auto denied = std::make_shared<sim::virtual_keyboard>(kind_usb, "Locked", 0x0102, 41);
+    locked->inner->add(denied);
+    bus_->add(locked);
+    add_keyboard(kind_usb, "Open");
+    Tmain_form& w = open_window();
+    w.show();
+    w.timer_detect_hid_deviceTimer();
+    device_list_view& list = w.device_list();
+    ASSERT_TRUE(wait_until([&] { return list.shown_kind(0) == kind_usb; }));
+    EXPECT_EQ(list.label(0)->text(), QStringLiteral("Open[USB]"));
+    ASSERT_EQ(list.shown_notice(), notice::access_denied);
+    EXPECT_TRUE(list.notice_details()->text().contains(QString::fromStdString(denied->open_path())));
+    // Below the listed keyboard, not over it.
+    EXPECT_GT(list.notice()->geometry().top(), list.label(0)->geometry().bottom());
+}
+
 TEST_F(FirstRun, NoticesFollowTheLanguage) {
     folder_.write("Language/A.ini", "[Language]\r\n0=Keyboards\r\n");
     folder_.write("Language/B.ini", "[Language]\r\n9600=No keyboard found\r\n9602=Add the demo keyboard\r\n"

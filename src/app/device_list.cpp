@@ -110,7 +110,14 @@ void device_list_view::show_notice(notice_kind kind, const notice_text& text, fl
     const int width = std::max(int(notice_width * scale), notice_commands_->sizeHint().width());
     notice_->setFixedWidth(std::min(width, std::max(page_->width() - left - 12, int(notice_width * scale))));
     notice_->adjustSize();
-    notice_->move(left, int(first_top * scale));
+    // Below the keyboards listed, when there are any: their picture and
+    // the caption under it.
+    int top = int(first_top * scale);
+    if (text.listed > 0) {
+        const QRect last = picture_rect(std::min<uint32_t>(text.listed, max_entries) - 1, scale);
+        top = last.bottom() + int((caption_gap + row_gap) * scale) + notice_->fontMetrics().height();
+    }
+    notice_->move(left, top);
     notice_->show();
 }
 

@@ -42,6 +42,8 @@ public:
         QString commands;  // one shell command a line (access only)
         QString demo_button;
         QString demo_hint;
+        // Keyboards listed above the notice (0: it takes the first entry's place).
+        uint32_t listed = 0;
     };
     enum class notice_kind { none, no_keyboard, access_denied };
 

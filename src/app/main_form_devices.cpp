@@ -107,16 +107,18 @@ void Tmain_form::connect_demo_keyboard() {
     timer_detect_hid_deviceTimer();
 }
 
-// After a search that listed nothing: why, and what to do.
+// After a search: why the list is empty, and what to do; a keyboard this
+// user may not open is explained also below the keyboards that are listed.
 void Tmain_form::show_search_result() {
     using kind = device_list_view::notice_kind;
-    if (!detector_ || detector_->count() > 0) {
+    if (!detector_ || (detector_->count() > 0 && detector_->denied().empty())) {
         device_list_->hide_notice();
         return;
     }
     device_list_view::notice_text t;
     t.demo_button = lng(first_run_txt::demo_button, first_run_txt::demo_button_text);
     t.demo_hint = lng(first_run_txt::demo_hint, first_run_txt::demo_hint_text);
+    t.listed = detector_->count();
     const auto& denied = detector_->denied();
     if (denied.empty()) {
         t.title = lng(first_run_txt::no_keyboard_title, first_run_txt::no_keyboard_title_text);
