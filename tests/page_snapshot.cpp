@@ -3,6 +3,7 @@
 //   page_snapshot OUT.png [action] [icon-colour item] [scale item] [language-index]
 //   page_snapshot OUT.png tl_N [tab]
 //   page_snapshot OUT.png empty-list|access-denied 0 0 [language-index]
+//   page_snapshot OUT.png skins [action]
 // The window is connected to the virtual keyboard, reads it, opens the page
 // of the action (fl_0 when none is named) and is saved as a PNG file. On a
 // trigger-layer page the tab is chosen and its first item switched on and
@@ -10,11 +11,13 @@
 // that the picture shows them. The music rhythm page is shown running, with
 // a private sound server playing a 1 kHz tone. "empty-list" shows the device
 // list with no keyboard present; "access-denied" with a keyboard this user
-// may not open.
+// may not open. "skins" shows the page of the action in every skin, small,
+// as one sheet with the skin's name under each picture.
 
 #include <QApplication>
 #include <QAction>
 #include <QComboBox>
+#include <QPainter>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QDir>
@@ -131,6 +134,40 @@ int snapshot_device_list(const QString& out, bool locked, int language) {
     return 0;
 }
 
+// Switches the connected window to every skin in turn (each switch
+// reconnects the keyboard) and tiles the pictures with their names.
+QImage contact_sheet(qvk::Tmain_form& w, QAction* page) {
+    constexpr int columns = 5, tile_width = 320, caption_height = 22, gap = 8;
+    QComboBox* skins = w.skin_combo();
+    QList<QImage> tiles;
+    for (int i = 0; i < skins->count(); ++i) {
+        skins->setCurrentIndex(i);
+        wait_for([&] { return w.active_link() && w.initial_read_finished() && !w.is_busy(); });
+        page->trigger();
+        wait_for([&] { return !w.is_busy(); });
+        wait_for([] { return false; }, 100);
+        tiles << w.grab().toImage().scaledToWidth(tile_width, Qt::SmoothTransformation);
+    }
+    if (tiles.isEmpty()) return {};
+    const int tile_height = tiles.front().height() + caption_height;
+    const int rows = (int(tiles.size()) + columns - 1) / columns;
+    QImage sheet(gap + columns * (tile_width + gap), gap + rows * (tile_height + gap), QImage::Format_RGB32);
+    sheet.fill(QColor(0x40, 0x40, 0x40));
+    QPainter p(&sheet);
+    QFont f = p.font();
+    f.setPixelSize(13);
+    f.setBold(true);
+    p.setFont(f);
+    p.setPen(Qt::white);
+    for (int i = 0; i < tiles.size(); ++i) {
+        const QPoint at(gap + (i % columns) * (tile_width + gap), gap + (i / columns) * (tile_height + gap));
+        p.drawImage(at, tiles[i]);
+        p.drawText(QRect(at.x(), at.y() + tiles[i].height(), tile_width, caption_height), Qt::AlignCenter,
+                   QStringLiteral("%1  %2").arg(i).arg(skins->itemText(i)));
+    }
+    return sheet;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -141,9 +178,11 @@ int main(int argc, char** argv) {
         return 2;
     }
     const QString out = QString::fromLocal8Bit(argv[1]);
-    const QString action = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QStringLiteral("fl_0");
-    const int colours = argc > 3 ? std::atoi(argv[3]) : 0;
-    const int scale = argc > 4 ? std::atoi(argv[4]) : 0;
+    const bool every_skin = argc > 2 && QString::fromLocal8Bit(argv[2]) == QStringLiteral("skins");
+    const int first_arg = every_skin ? 3 : 2;
+    const QString action = argc > first_arg ? QString::fromLocal8Bit(argv[first_arg]) : QStringLiteral("fl_0");
+    const int colours = !every_skin && argc > 3 ? std::atoi(argv[3]) : 0;
+    const int scale = !every_skin && argc > 4 ? std::atoi(argv[4]) : 0;
     if (action == QStringLiteral("empty-list") || action == QStringLiteral("access-denied"))
         return snapshot_device_list(out, action == QStringLiteral("access-denied"), argc > 5 ? std::atoi(argv[5]) : 0);
 
@@ -162,7 +201,7 @@ int main(int argc, char** argv) {
     o.dialogs = &dialogs;
     o.tray_available = 0;
     qvk::Tmain_form w(std::move(o));
-    if (argc > 5) {
+    if (!every_skin && argc > 5) {
         w.language_combo()->setCurrentIndex(std::atoi(argv[5]));
         emit w.language_combo()->activated(std::atoi(argv[5]));
     }
@@ -221,7 +260,7 @@ int main(int argc, char** argv) {
     }
     wait_for([] { return false; }, 200);
     qvk::testing::sound_server::end_process(player);
-    if (!w.grab().save(out)) {
+    if (!(every_skin ? contact_sheet(w, a).save(out) : w.grab().save(out))) {
         std::fprintf(stderr, "cannot write %s\n", qPrintable(out));
         return 1;
     }

@@ -698,11 +698,13 @@ void Tmain_form::load_skin_settings() {
 void Tmain_form::restyle(int skin) {
     shown_skin_ = skin;
     apply_skin(skin);
+    const skin_colours colours = skin_colours_of(skin);
+    nav_menu_->set_colours(colours);
     QPalette pal = title_panel_->palette();
-    pal.setColor(QPalette::Window, skin_title_colour(skin));
-    // The page label takes the indicator's colour, which always shows on
-    // the skin's title bar.
-    const QColor ink = busy_indicator_black(skin) ? Qt::black : Qt::white;
+    pal.setColor(QPalette::Window, colours.title);
+    // The title's text colour is the busy indicator's, so the page label,
+    // the menu image and the indicator all show on the skin's title bar.
+    const QColor ink = colours.title_text;
     pal.setColor(QPalette::WindowText, ink);
     title_panel_->setPalette(pal);
     menu_image_->setPixmap(menu_picture(32, ink));

@@ -12,7 +12,6 @@ namespace {
 constexpr int button_height = 32;
 const QString open_sign = QStringLiteral("\u2212 ");
 const QString shut_sign = QStringLiteral("+ ");
-constexpr QRgb menu_text_background = 0x1464BE;
 } // namespace
 
 QIcon letter_icon(const QString& text, QColor background, int size) {
@@ -37,9 +36,20 @@ nav_menu::nav_menu(QWidget* parent) : QWidget(parent), layout_(new QVBoxLayout(t
     layout_->setSpacing(0);
     layout_->addStretch(1);
     setAutoFillBackground(true);
+    set_colours(skin_colours_of(0));
+}
+
+void nav_menu::set_colours(const skin_colours& colours) {
+    colours_ = colours;
     QPalette pal = palette();
-    pal.setColor(QPalette::Window, QColor(menu_text_background));
+    pal.setColor(QPalette::Window, colours.menu);
+    pal.setColor(QPalette::WindowText, colours.menu_text);
     setPalette(pal);
+    const QString header = menu_header_sheet(colours), entry = menu_entry_sheet(colours);
+    for (const category& c : categories_) {
+        c.header->setStyleSheet(header);
+        for (QToolButton* b : c.buttons) b->setStyleSheet(entry);
+    }
 }
 
 int nav_menu::add_category(const QString& caption, QColor colour, bool expanded, const QList<QAction*>& actions) {
@@ -55,9 +65,7 @@ int nav_menu::add_category(const QString& caption, QColor colour, bool expanded,
     c.header->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     c.header->setFixedHeight(button_height);
     c.header->setAutoRaise(true);
-    c.header->setStyleSheet(QStringLiteral("QToolButton{color:white;font:bold 12px 'Segoe UI';text-align:left;"
-                                           "padding-left:4px;border:none;background:#%1;}")
-                                .arg(QColor(menu_text_background).darker(115).rgb() & 0xFFFFFF, 6, 16, QChar('0')));
+    c.header->setStyleSheet(menu_header_sheet(colours_));
     connect(c.header, &QToolButton::clicked, this, [this, index] {
         set_category_expanded(index, !categories_[index].expanded);
     });
@@ -71,10 +79,7 @@ int nav_menu::add_category(const QString& caption, QColor colour, bool expanded,
         b->setFixedHeight(button_height);
         b->setAutoRaise(true);
         b->setIconSize(QSize(20, 20));
-        b->setStyleSheet(QStringLiteral("QToolButton{color:white;font:12px 'Segoe UI';text-align:left;border:none;"
-                                        "padding-left:8px;}"
-                                        "QToolButton:hover{background:rgba(255,255,255,40);}"
-                                        "QToolButton:checked{background:palette(highlight);}"));
+        b->setStyleSheet(menu_entry_sheet(colours_));
         c.buttons.push_back(b);
         layout_->insertWidget(layout_->count() - 1, b);
     }

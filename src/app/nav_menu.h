@@ -8,6 +8,8 @@
 #include <QString>
 #include <QWidget>
 
+#include "app/skins.h"
+
 class QAction;
 class QToolButton;
 class QVBoxLayout;
@@ -27,6 +29,8 @@ public:
     void set_category_expanded(int category, bool expanded);
     int category_count() const { return int(categories_.size()); }
     void set_compact(bool compact);
+    // Paints the menu, its headers and entries in a skin's colours.
+    void set_colours(const skin_colours& colours);
     bool compact() const { return compact_; }
     // The button that stands for an action (for tests and hints).
     QToolButton* button_for(QAction* action) const;
@@ -52,6 +56,7 @@ private:
 
     QVBoxLayout* layout_;
     QList<category> categories_;
+    skin_colours colours_;
     bool compact_ = false;
     int open_width_ = 0;
 };
