@@ -4,6 +4,7 @@
 // edge cases. Run it again (fuzz_make_seeds <corpus folder>) when a format
 // changes, and commit what it writes.
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -279,6 +280,59 @@ void picture_seeds() {
     put("picture_import", "26x8_without_magic", bytes(whole.begin() + 2, whole.end()));
 }
 
+// fuzz_block_assembler: packets as two bytes of length each (followed by up
+// to 64 bytes that the packet's bytes are taken from).
+void block_assembler_seeds() {
+    const auto packets = [](std::initializer_list<uint16_t> lengths) {
+        bytes in;
+        for (uint16_t n : lengths) {
+            in.push_back(uint8_t(n));
+            in.push_back(uint8_t(n >> 8));
+            for (size_t i = 0; i < std::min<size_t>(n, 64); ++i) in.push_back(uint8_t(i * 31 + n));
+        }
+        return in;
+    };
+    // PulseAudio's usual fragments, a packet of exactly one block, one of
+    // several blocks at once, and empty packets in between.
+    put("block_assembler", "fragments_1764", packets({1764, 1764, 1764, 1764, 1764}));
+    put("block_assembler", "exact_blocks", packets({4096, 4096}));
+    put("block_assembler", "several_blocks_at_once", packets({100, 12000, 3, 4093}));
+    put("block_assembler", "empty_packets", packets({0, 4095, 0, 1, 0}));
+}
+
+// fuzz_hid_detect: a count of device list entries, six bytes each (node,
+// vendor and product pick, raw ids, interface, flags), then the contents of
+// the node's sysfs version file.
+void hid_detect_seeds() {
+    struct entry {
+        uint8_t node, pick, a, b;
+        int8_t interface;
+        uint8_t flags; // 1: Bluetooth, 2: release from the list, 0x80: no path
+    };
+    const auto list = [](std::initializer_list<entry> entries, const std::string& version) {
+        bytes in{uint8_t(entries.size())};
+        for (const entry& e : entries)
+            in.insert(in.end(), {e.node, e.pick, e.a, e.b, uint8_t(e.interface), e.flags});
+        in.insert(in.end(), version.begin(), version.end());
+        return in;
+    };
+    put("hid_detect", "usb_keyboard", list({{0, 0, 1, 5, 0, 2}, {1, 0, 1, 5, 1, 2}, {2, 0, 1, 5, 2, 2}}, "0105\n"));
+    put("hid_detect", "ble_keyboard_five_collections",
+        list({{1, 4, 0, 0, -1, 1}, {1, 4, 0, 0, -1, 1}, {1, 4, 0, 0, -1, 1}, {1, 4, 0, 0, -1, 1}, {1, 4, 0, 0, -1, 1}}, "0001\n"));
+    put("hid_detect", "ble_keyboard_no_version",
+        list({{1, 4, 0, 0, -1, 1}, {1, 4, 0, 0, -1, 1}, {1, 4, 0, 0, -1, 1}, {1, 4, 0, 0, -1, 1}, {1, 4, 0, 0, -1, 1}}, ""));
+    put("hid_detect", "bootloaders_and_receiver",
+        list({{0, 1, 0, 0, -1, 0}, {2, 2, 0, 0, -1, 0}, {3, 3, 0, 0, 2, 0}, {1, 5, 0, 0, 0, 0}}, "0000\n"));
+    put("hid_detect", "nine_keyboards", list({{0, 0, 1, 1, 2, 0}, {1, 0, 1, 1, 2, 0}, {2, 0, 1, 1, 2, 0},
+                                               {3, 0, 1, 1, 2, 0}, {0, 3, 1, 1, 2, 0}, {1, 3, 1, 1, 2, 0},
+                                               {2, 3, 1, 1, 2, 0}, {3, 3, 1, 1, 2, 0}, {0, 1, 0, 0, -1, 0}}, ""));
+    for (const auto& [name, text] : {std::pair<const char*, const char*>{"version_not_hex", "zz\n"},
+                                     {"version_over_16_bits", "10000\n"},
+                                     {"version_two_words", "  1a2b extra\n"},
+                                     {"version_signed", "-1\n"}})
+        put("hid_detect", name, list({{1, 4, 0, 0, -1, 1}}, text));
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -294,6 +348,8 @@ int main(int argc, char** argv) {
     firmware_file_seeds();
     ini_seeds();
     picture_seeds();
+    block_assembler_seeds();
+    hid_detect_seeds();
     std::printf("%d seed files written under %s\n", written, root.c_str());
     return 0;
 }

@@ -45,7 +45,7 @@ else
   read -r -a targets <<<"$(sed -n 's/^set(fuzz_targets \(.*\))$/\1/p' "$here/CMakeLists.txt")"
 fi
 [ ${#targets[@]} -gt 0 ] || { echo "no fuzz targets found" >&2; exit 1; }
-cmake --build "$build" --target "${targets[@]}"
+cmake --build "$build" --target "${targets[@]}" -- -j"$(nproc)"
 
 scratch="$(mktemp -d "${TMPDIR:-/tmp}/qvk-fuzz.XXXXXX")"
 export QT_QPA_PLATFORM=offscreen
