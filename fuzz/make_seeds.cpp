@@ -1,8 +1,8 @@
 // Writes the seed inputs of the fuzz targets into fuzz/corpus/<target>/:
 // files and replies made by the tool's own writers and the virtual
 // keyboard, each laid out the way its target reads its input, plus a few
-// edge cases. Run it again (fuzz_make_seeds <corpus folder>) when a format
-// changes, and commit what it writes.
+// edge cases. When a format changes, run it again and commit what it writes:
+//   fuzz_make_seeds fuzz/corpus resources
 
 #include <algorithm>
 #include <cstdint>
@@ -333,11 +333,39 @@ void hid_detect_seeds() {
         put("hid_detect", name, list({{1, 4, 0, 0, -1, 1}}, text));
 }
 
+// fuzz_key_code_files: a byte of which section headers to put in front,
+// two bytes of where to cut, then the three files' contents. The seeds are
+// the files the tool ships, cut short, and a language file with line breaks
+// and repeated IDs.
+void key_code_seeds(const fs::path& resources) {
+    const auto head = [&](const char* name, size_t lines) {
+        std::ifstream in(resources / name, std::ios::binary);
+        std::string text, line;
+        for (size_t i = 0; i < lines && std::getline(in, line); ++i) text += line + "\n";
+        return text;
+    };
+    const auto files = [](uint8_t headers, const std::string& a, const std::string& b, const std::string& c) {
+        const std::string all = a + b + c;
+        // Cuts as fractions of 256 that land as near the files' ends as the
+        // target's rounding allows.
+        const auto cut = [](size_t at, size_t of) -> uint8_t { return of ? uint8_t(std::min<size_t>(255, (at * 256 + of - 1) / of)) : 0; };
+        bytes in{headers, cut(a.size(), all.size()), cut(b.size(), all.size() - a.size())};
+        in.insert(in.end(), all.begin(), all.end());
+        return in;
+    };
+    const std::string keys = head("KeyBoardCode.ini", 40), media = head("MediaKeyCode.ini", 20),
+                      english = head("Language/English.ini", 30);
+    put("key_code_files", "shipped_files", files(0, keys, media, english));
+    put("key_code_files", "line_breaks_and_repeats",
+        files(7, "0x04=A\r\n0x04=again\r\n0X05=b\r\n", "0x00E9=Vol+\r\nnot a number=x\r\n",
+              "1=one<br>two\r\n1=repeat\r\n2=<br><br>\r\n3=<b<br>r>\r\nx=zero\r\n"));
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s <corpus folder>\n", argv[0]);
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: %s <corpus folder> <resources folder>\n", argv[0]);
         return 2;
     }
     root = argv[1];
@@ -350,6 +378,7 @@ int main(int argc, char** argv) {
     picture_seeds();
     block_assembler_seeds();
     hid_detect_seeds();
+    key_code_seeds(argv[2]);
     std::printf("%d seed files written under %s\n", written, root.c_str());
     return 0;
 }
