@@ -55,9 +55,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (codes.language_count() != 1 || codes.language_name(0) != "Fuzz") std::abort();
     codes.select_language(0);
     codes.load_language(0);
-    for (uint32_t id : {0u, 1u, 7u, 100u, 1001u, uint32_t(data[1] | data[2] << 8)})
-        if (codes.language_loaded() && codes.get_lng_text(id, "default").find("<br>") != std::string::npos)
-            std::abort();
+    // The small IDs a hand-made file uses, and one the input picks.
+    const auto text_ok = [&](uint32_t id) { return codes.get_lng_text(id, "default").find("<br>") == std::string::npos; };
+    for (uint32_t id = 0; id < 64; ++id)
+        if (codes.language_loaded() && !text_ok(id)) std::abort();
+    if (codes.language_loaded() && !text_ok(uint32_t(data[1] | data[2] << 8))) std::abort();
     if (codes.load_language(1) || codes.language_loaded()) std::abort();
     return 0;
 }
