@@ -21,6 +21,7 @@
 #include "link/hid_detect_dev.h"
 #include "link/hidapi_transport.h"
 #include "link/link_kind.h"
+#include "scratch_folder.h"
 
 namespace fs = std::filesystem;
 
@@ -50,7 +51,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 1) return 0;
     // A scratch sysfs tree whose one input device's version file holds the
     // input's tail.
-    static const fs::path sysfs = fs::temp_directory_path() / ("qvk-fuzz-sysfs-" + std::to_string(getpid()));
+    static const scratch_folder scratch("qvk-fuzz-sysfs-");
+    const fs::path& sysfs = scratch.path;
     const size_t entries = std::min<size_t>(data[0] % 12, (size - 1) / 6);
     const size_t tail = 1 + entries * 6;
     const std::string version(reinterpret_cast<const char*>(data) + tail, size - tail);

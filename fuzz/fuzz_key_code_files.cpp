@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include "functions/key_code_convert.h"
+#include "scratch_folder.h"
 
 namespace fs = std::filesystem;
 
@@ -28,7 +29,8 @@ void write(const fs::path& path, std::string_view header, std::string_view body)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 3) return 0;
-    static const fs::path folder = fs::temp_directory_path() / ("qvk-fuzz-keycodes-" + std::to_string(getpid()));
+    static const scratch_folder scratch("qvk-fuzz-keycodes-");
+    const fs::path& folder = scratch.path;
     fs::create_directories(folder / "Language");
     // Byte 0: which files get their section header put in front (random
     // bytes seldom hold one); bytes 1 and 2: where the input is cut into

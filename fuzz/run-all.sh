@@ -33,9 +33,9 @@ fi
 
 build="$root/build/fuzz"
 launcher=()
-command -v ccache >/dev/null && launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-      -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ "${launcher[@]}" \
+      -DCMAKE_CXX_COMPILER=clang++ "${launcher[@]}" \
       -DQVK_FUZZ=ON -DQVK_TESTS=OFF -DQVK_BENCH=OFF -DQVK_SANITIZE=OFF >/dev/null
 
 # The targets are the ones the fuzz folder's CMakeLists.txt lists.
