@@ -1,10 +1,12 @@
 // Runs a fuzz target without libFuzzer: on the files named on the command
-// line, then on a fixed number of pseudo-random inputs from a fixed seed, so
-// the targets build and run under the ordinary test suite.
+// line, then (unless --seeds-only comes first) on a fixed number of
+// pseudo-random inputs from a fixed seed, so the targets build and run under
+// the ordinary test suite.
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <random>
@@ -13,10 +15,26 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 
 int main(int argc, char** argv) {
-    for (int i = 1; i < argc; ++i) {
+    // --seeds-only: run the named files and nothing else.
+    int first = 1;
+    const bool seeds_only = argc > 1 && std::strcmp(argv[1], "--seeds-only") == 0;
+    if (seeds_only) ++first;
+    for (int i = first; i < argc; ++i) {
         std::ifstream in(argv[i], std::ios::binary);
+        if (!in) {
+            std::fprintf(stderr, "cannot read %s\n", argv[i]);
+            return 1;
+        }
         std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         LLVMFuzzerTestOneInput(bytes.data(), bytes.size());
+    }
+    if (seeds_only) {
+        if (first == argc) {
+            std::fprintf(stderr, "no seed files named\n");
+            return 1;
+        }
+        std::printf("%d seeds, no fault\n", argc - first);
+        return 0;
     }
     std::mt19937 rng(20261210);
     std::vector<uint8_t> buf;
