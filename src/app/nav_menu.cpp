@@ -1,6 +1,7 @@
 #include "app/nav_menu.h"
 
 #include <QAction>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -55,6 +56,7 @@ int nav_menu::add_category(const QString& caption, QColor colour, bool expanded,
     c.header->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     c.header->setFixedHeight(button_height);
     c.header->setAutoRaise(true);
+    c.header->installEventFilter(this);
     c.header->setStyleSheet(QStringLiteral("QToolButton{color:white;font:bold 12px 'Segoe UI';text-align:left;"
                                            "padding-left:4px;border:none;background:#%1;}")
                                 .arg(QColor(menu_text_background).darker(115).rgb() & 0xFFFFFF, 6, 16, QChar('0')));
@@ -70,6 +72,7 @@ int nav_menu::add_category(const QString& caption, QColor colour, bool expanded,
         b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         b->setFixedHeight(button_height);
         b->setAutoRaise(true);
+        b->installEventFilter(this);
         b->setIconSize(QSize(20, 20));
         b->setStyleSheet(QStringLiteral("QToolButton{color:white;font:12px 'Segoe UI';text-align:left;border:none;"
                                         "padding-left:8px;}"
@@ -111,6 +114,21 @@ QToolButton* nav_menu::button_for(QAction* action) const {
         for (QToolButton* b : c.buttons)
             if (b->defaultAction() == action) return b;
     return nullptr;
+}
+
+bool nav_menu::eventFilter(QObject* watched, QEvent* e) {
+    if (e->type() == QEvent::KeyPress) {
+        const auto* k = static_cast<const QKeyEvent*>(e);
+        const bool enter = k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter;
+        const Qt::KeyboardModifiers mods = k->modifiers() & ~Qt::KeypadModifier;
+        if (enter && mods == Qt::NoModifier && !k->isAutoRepeat()) {
+            if (auto* b = qobject_cast<QToolButton*>(watched); b && b->isEnabled()) {
+                b->click();
+                return true;
+            }
+        }
+    }
+    return QWidget::eventFilter(watched, e);
 }
 
 void nav_menu::refresh(int i) {
