@@ -39,7 +39,8 @@ TEST_F(SmallScreen, LastMenuEntryScrollsIntoViewWithoutScrollingSideways) {
     auto* menu = w.findChild<nav_menu*>();
     for (int c = 0; c < menu->category_count(); ++c) menu->set_category_expanded(c, true);
     QCoreApplication::processEvents();
-    auto* scroll = w.findChild<QScrollArea*>(QStringLiteral("menu_scroll"));
+    // The menu sits in a scroll area's viewport.
+    auto* scroll = qobject_cast<QScrollArea*>(menu->parentWidget()->parentWidget());
     ASSERT_NE(scroll, nullptr);
     QWidget* viewport = scroll->viewport();
     // The whole menu area lies inside the window.
