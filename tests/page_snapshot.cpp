@@ -27,6 +27,7 @@
 #include <functional>
 
 #include "ui/dialogs.h"
+#include "offscreen_screen.h"
 #include "app/main_form.h"
 #include "layers/flayer_mgr.h"
 #include "layers/flayer_page.h"
@@ -134,7 +135,9 @@ int snapshot_device_list(const QString& out, bool locked, int language) {
 } // namespace
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    // A screen roomy enough for the whole window at its full size.
+    QTemporaryDir screen_dir;
+    if (!qvk::testing::use_offscreen_screen(QSize(1920, 1200), screen_dir.path())) return 1;
     QApplication app(argc, argv);
     if (argc < 2) {
         std::fprintf(stderr, "usage: %s OUT.png [action] [icon-colour item] [scale item] [language-index]\n", argv[0]);

@@ -2,8 +2,6 @@
 // offers and its menu scrolls up and down, never sideways.
 
 #include <QApplication>
-#include <QDir>
-#include <QFile>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -13,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "app/nav_menu.h"
+#include "offscreen_screen.h"
 #include "window_fixture.h"
 
 namespace qvk::testing {
@@ -65,19 +64,9 @@ TEST_F(SmallScreen, LastMenuEntryScrollsIntoViewWithoutScrollingSideways) {
 } // namespace
 } // namespace qvk::testing
 
-// A screen of the small size, offscreen: the platform reads it from a file
-// named in its options, before the application starts.
 int main(int argc, char** argv) {
     QTemporaryDir dir;
-    const QString config = dir.filePath(QStringLiteral("screens.json"));
-    QFile f(config);
-    if (!f.open(QIODevice::WriteOnly)) return 1;
-    f.write(QStringLiteral(R"({"screens":[{"name":"small","x":0,"y":0,"width":%1,"height":%2,"logicalDpi":96}]})")
-                .arg(qvk::testing::small_screen.width())
-                .arg(qvk::testing::small_screen.height())
-                .toUtf8());
-    f.close();
-    qputenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + config).toUtf8());
+    if (!qvk::testing::use_offscreen_screen(qvk::testing::small_screen, dir.path())) return 1;
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
