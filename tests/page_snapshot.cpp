@@ -30,6 +30,7 @@
 #include <functional>
 
 #include "ui/dialogs.h"
+#include "offscreen_screen.h"
 #include "app/main_form.h"
 #include "layers/flayer_mgr.h"
 #include "layers/flayer_page.h"
@@ -171,7 +172,9 @@ QImage contact_sheet(qvk::Tmain_form& w, QAction* page) {
 } // namespace
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    // A screen roomy enough for the whole window at its full size.
+    QTemporaryDir screen_dir;
+    if (!qvk::testing::use_offscreen_screen(QSize(1920, 1200), screen_dir.path())) return 1;
     QApplication app(argc, argv);
     if (argc < 2) {
         std::fprintf(stderr, "usage: %s OUT.png [action] [icon-colour item] [scale item] [language-index]\n", argv[0]);

@@ -35,6 +35,8 @@ bool accepted_key(const QKeyEvent* k) {
     const QString t = k->text();
     if (t.size() != 1) return k->text().isEmpty(); // navigation and modifier keys pass
     const QChar c = t[0];
+    // Keys that type nothing (Escape, Enter, Tab) pass on to the dialog.
+    if (!c.isPrint()) return true;
     return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F') || c == u'.';
 }
 

@@ -17,11 +17,13 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStackedWidget>
+#include <QStyle>
 #include <QSystemTrayIcon>
 #include <QThread>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWheelEvent>
+#include <QWindow>
 
 #include "app/busy_indicator.h"
 #include "app/device_list.h"
@@ -217,18 +219,24 @@ void Tmain_form::build_menu() {
     auto* lay = new QVBoxLayout(menu_panel_);
     lay->setContentsMargins(0, 0, 0, 0);
     auto* scroll = new QScrollArea(menu_panel_);
+    scroll->setObjectName(QStringLiteral("menu_scroll"));
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
-    // The wheel scrolls a long menu; a scroll bar would eat the compact menu.
+    // A menu taller than the window scrolls up and down: with the wheel, as
+    // Tab moves through it and, while it is open, with a scroll bar (one
+    // would eat the compact menu, which only the wheel and Tab scroll).
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    menu_scroll_ = scroll;
     nav_menu_ = new nav_menu;
     nav_menu_->setObjectName(QStringLiteral("cat_main_menu"));
     scroll->setWidget(nav_menu_);
     lay->addWidget(scroll);
-    // The open menu is as wide as its longest caption, so it never needs to
-    // scroll sideways (Tab would otherwise scroll it to the focused entry).
+    // The open menu is as wide as its longest caption (and the scroll bar
+    // when it shows), so it never needs to scroll sideways (Tab would
+    // otherwise scroll it to the focused entry).
     connect(nav_menu_, &nav_menu::open_width_changed, this, [this] { fit_menu_width(); });
+    connect(scroll->verticalScrollBar(), &QScrollBar::rangeChanged, this, [this] { fit_menu_width(); });
 
     QList<QAction*> all;
     for (int i = 0; i < nav_action_count; ++i) {
@@ -376,14 +384,37 @@ void Tmain_form::measure_dpi() {
     dpi_.scale = float(dpi_.dpi_x) / 96.0f;
 }
 
+void Tmain_form::fit_window_to_screen() {
+    // The window keeps its size on a denser screen, but never outgrows the
+    // part of the screen it opens on that windows may use (a small laptop
+    // screen included); it opens in the middle of that part.
+    QSize size = QSize(design_width, design_height) * std::max(1.0f, dpi_.scale);
+    const QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen();
+    if (!s) {
+        resize(size);
+        return;
+    }
+    // The frame round the window is known once it has been shown.
+    const QMargins frame = windowHandle() ? windowHandle()->frameMargins() : QMargins();
+    const QRect room = s->availableGeometry().marginsRemoved(frame);
+    setMinimumSize(QSize(min_width, min_height).boundedTo(room.size()));
+    size = size.boundedTo(room.size());
+    setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size, room));
+}
+
+void Tmain_form::showEvent(QShowEvent* e) {
+    QMainWindow::showEvent(e);
+    if (shown_once_) return;
+    shown_once_ = true;
+    // Now that the frame is known: a window whose frame would stick out of
+    // the screen is fitted again.
+    const QScreen* s = screen();
+    if (s && !s->availableGeometry().contains(frameGeometry())) fit_window_to_screen();
+}
+
 void Tmain_form::FormCreate() {
     measure_dpi();
-    // The window keeps its size on a denser screen, within what it offers.
-    if (dpi_.scale > 1.0f) {
-        QSize size = QSize(design_width, design_height) * dpi_.scale;
-        if (const QScreen* s = screen()) size = size.boundedTo(s->availableSize());
-        resize(size);
-    }
+    fit_window_to_screen();
     std::string exe_path = opts_.exe_dir;
     if (!exe_path.empty() && exe_path.back() != '/') exe_path += '/';
     exe_path += "qvk-tools";
@@ -513,7 +544,15 @@ void Tmain_form::toggle_menu() {
 }
 
 void Tmain_form::fit_menu_width() {
-    menu_panel_->setFixedWidth(menu_open_ ? std::max(menu_open_width, nav_menu_->open_width()) : menu_compact_width);
+    if (!menu_open_) {
+        menu_scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        menu_panel_->setFixedWidth(menu_compact_width);
+        return;
+    }
+    menu_scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    const QScrollBar* bar = menu_scroll_->verticalScrollBar();
+    const int bar_width = bar->maximum() > 0 ? bar->sizeHint().width() : 0;
+    menu_panel_->setFixedWidth(std::max(menu_open_width, nav_menu_->open_width() + bar_width));
 }
 
 QWidget* Tmain_form::card(int index) const {

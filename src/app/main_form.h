@@ -271,6 +271,7 @@ protected:
     void closeEvent(QCloseEvent* e) override;
     void changeEvent(QEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
+    void showEvent(QShowEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
@@ -286,6 +287,7 @@ private:
     void FormClose();
     void FormResize();
     void measure_dpi();
+    void fit_window_to_screen();
     void fit_menu_width();
 
     bool guard_passes(page_guard g) const;
@@ -499,6 +501,8 @@ private:
     std::unique_ptr<ui_batt_disp> batt_;
     // Menu and pages.
     QWidget* menu_panel_ = nullptr;
+    QScrollArea* menu_scroll_ = nullptr;
+    bool shown_once_ = false;
     nav_menu* nav_menu_ = nullptr;
     QStackedWidget* card_panel_ = nullptr;
     std::array<QWidget*, card_count> cards_{};

@@ -1,6 +1,7 @@
 #include "app/nav_menu.h"
 
 #include <QAction>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -65,6 +66,7 @@ int nav_menu::add_category(const QString& caption, QColor colour, bool expanded,
     c.header->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     c.header->setFixedHeight(button_height);
     c.header->setAutoRaise(true);
+    c.header->installEventFilter(this);
     c.header->setStyleSheet(menu_header_sheet(colours_));
     connect(c.header, &QToolButton::clicked, this, [this, index] {
         set_category_expanded(index, !categories_[index].expanded);
@@ -78,6 +80,7 @@ int nav_menu::add_category(const QString& caption, QColor colour, bool expanded,
         b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         b->setFixedHeight(button_height);
         b->setAutoRaise(true);
+        b->installEventFilter(this);
         b->setIconSize(QSize(20, 20));
         b->setStyleSheet(menu_entry_sheet(colours_));
         c.buttons.push_back(b);
@@ -116,6 +119,21 @@ QToolButton* nav_menu::button_for(QAction* action) const {
         for (QToolButton* b : c.buttons)
             if (b->defaultAction() == action) return b;
     return nullptr;
+}
+
+bool nav_menu::eventFilter(QObject* watched, QEvent* e) {
+    if (e->type() == QEvent::KeyPress) {
+        const auto* k = static_cast<const QKeyEvent*>(e);
+        const bool enter = k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter;
+        const Qt::KeyboardModifiers mods = k->modifiers() & ~Qt::KeypadModifier;
+        if (enter && mods == Qt::NoModifier && !k->isAutoRepeat()) {
+            if (auto* b = qobject_cast<QToolButton*>(watched); b && b->isEnabled()) {
+                b->click();
+                return true;
+            }
+        }
+    }
+    return QWidget::eventFilter(watched, e);
 }
 
 void nav_menu::refresh(int i) {

@@ -39,6 +39,11 @@ public:
     // they open and shut). Known once the menu has been open.
     int open_width() const { return open_width_; }
 
+protected:
+    // Enter and Return open a focused entry (or fold a focused category)
+    // as Space and a click do.
+    bool eventFilter(QObject* watched, QEvent* e) override;
+
 signals:
     // The open width changed: captions or their language changed.
     void open_width_changed(int width);
