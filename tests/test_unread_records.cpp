@@ -354,10 +354,14 @@ TEST_F(UnreadLayer, LayerWhoseReadBrokeIsNotSavedUntilReadLoadedOrCleared) {
         EXPECT_FALSE(notice_of(w, k)->isVisibleTo(w.card(k.card)));
         kb->clear_received();
         QTest::mouseClick(save_button_of(w, k), Qt::LeftButton);
+        // The save may start on the next pass of the event loop: wait for
+        // the layer to arrive, then for the window to be idle.
+        const auto layer_sent = [&] {
+            return std::any_of(kb->received().begin(), kb->received().end(),
+                               [&](const auto& r) { return packet::command_of(&r[1]) == k.write; });
+        };
+        EXPECT_TRUE(wait_until(layer_sent));
         ASSERT_TRUE(wait_until([&] { return !w.is_busy(); }));
-        const bool layer_sent = std::any_of(kb->received().begin(), kb->received().end(),
-                                            [&](const auto& r) { return packet::command_of(&r[1]) == k.write; });
-        EXPECT_TRUE(layer_sent);
         EXPECT_TRUE(same_bytes(k.card == c_flayer_edit ? bytes(w.records().flayers[3].begin(), w.records().flayers[3].end())
                                                        : bytes(w.records().tlayers[3].begin(), w.records().tlayers[3].end()),
                                want));
