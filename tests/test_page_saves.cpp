@@ -188,14 +188,7 @@ const page_case page_cases[] = {
 
 class PageSaves : public window_test {
 protected:
-    Tmain_form& open_board() {
-        Tmain_form& w = open_and_read(kb_);
-        // Shortcuts reach the active window only.
-        w.show();
-        w.activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(&w));
-        return w;
-    }
+    Tmain_form& open_board() { return open_active(kb_); }
     // Opens a page and waits until what it reads has come.
     void open_page(Tmain_form& w, const char* action, int card, record_ref r) {
         w.action(QString::fromLatin1(action))->trigger();

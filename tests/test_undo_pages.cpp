@@ -45,14 +45,7 @@ bytes copy(const Record& r) {
 
 class undo_window : public window_test {
 protected:
-    Tmain_form& open_board() {
-        Tmain_form& w = open_and_read(kb_);
-        // Shortcuts reach the active window only.
-        w.show();
-        w.activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(&w));
-        return w;
-    }
+    Tmain_form& open_board() { return open_active(kb_); }
     void undo(Tmain_form& w) { keys(w, Qt::Key_Z, Qt::ControlModifier); }
     void redo_shift_z(Tmain_form& w) { keys(w, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier); }
     void redo_y(Tmain_form& w) { keys(w, Qt::Key_Y, Qt::ControlModifier); }

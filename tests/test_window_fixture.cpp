@@ -1,6 +1,7 @@
 #include "window_fixture.h"
 
 #include <QElapsedTimer>
+#include <QTest>
 #include <QThread>
 #include <cstring>
 
@@ -166,6 +167,14 @@ Tmain_form& window_test::open_connected(uint32_t kind, const std::string& name) 
     detect_and_probe();
     EXPECT_FALSE(w.connect_device(0));
     w.set_task_busy(false);
+    return w;
+}
+
+Tmain_form& window_test::open_active(std::shared_ptr<sim::virtual_keyboard>& kb) {
+    Tmain_form& w = open_and_read(kb);
+    w.show();
+    w.activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&w));
     return w;
 }
 

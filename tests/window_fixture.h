@@ -143,6 +143,8 @@ protected:
     // A window connected to a new virtual keyboard of the kind (kept in
     // `kb`), whose read after connecting is over.
     Tmain_form& open_and_read(std::shared_ptr<sim::virtual_keyboard>& kb, uint32_t kind = 1);
+    // The same, shown and active: key shortcuts reach the active window only.
+    Tmain_form& open_active(std::shared_ptr<sim::virtual_keyboard>& kb);
 
     temp_dir folder_;
     std::shared_ptr<sim::virtual_transport> transport_;

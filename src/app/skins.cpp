@@ -133,13 +133,16 @@ public:
         const QColor mark = ink_on(accent);
         switch (pe) {
         case PE_IndicatorCheckBox:
+        case PE_IndicatorRadioButton: {
             if (!on) break;
-            {
-                p->save();
-                p->setRenderHint(QPainter::Antialiasing);
-                const QRectF r = QRectF(opt->rect).adjusted(0.5, 0.5, -0.5, -0.5);
-                p->setPen(QPen(accent.darker(130), 1));
-                p->setBrush(accent);
+            // A checked mark: the indicator filled with the accent, a tick or
+            // a dot in the colour that reads on it.
+            p->save();
+            p->setRenderHint(QPainter::Antialiasing);
+            const QRectF r = QRectF(opt->rect).adjusted(0.5, 0.5, -0.5, -0.5);
+            p->setPen(QPen(accent.darker(130), 1));
+            p->setBrush(accent);
+            if (pe == PE_IndicatorCheckBox) {
                 p->drawRoundedRect(r, 2, 2);
                 QPainterPath tick;
                 tick.moveTo(r.left() + r.width() * 0.22, r.top() + r.height() * 0.52);
@@ -148,25 +151,16 @@ public:
                 p->setPen(QPen(mark, std::max(1.5, r.width() / 7.0), Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
                 p->setBrush(Qt::NoBrush);
                 p->drawPath(tick);
-                p->restore();
-                return;
-            }
-        case PE_IndicatorRadioButton:
-            if (!on) break;
-            {
-                p->save();
-                p->setRenderHint(QPainter::Antialiasing);
-                const QRectF r = QRectF(opt->rect).adjusted(0.5, 0.5, -0.5, -0.5);
-                p->setPen(QPen(accent.darker(130), 1));
-                p->setBrush(accent);
+            } else {
                 p->drawEllipse(r);
                 const double d = r.width() * 0.4;
                 p->setPen(Qt::NoPen);
                 p->setBrush(mark);
                 p->drawEllipse(QRectF(r.center().x() - d / 2, r.center().y() - d / 2, d, d));
-                p->restore();
-                return;
             }
+            p->restore();
+            return;
+        }
         case PE_FrameFocusRect: {
             p->save();
             p->setPen(QPen(opt->palette.color(QPalette::Highlight), 2));
