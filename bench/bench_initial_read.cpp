@@ -22,6 +22,7 @@
 #include "link/link_kind.h"
 #include "link/packet.h"
 #include "sim/virtual_keyboard.h"
+#include "bench_median.h"
 
 namespace {
 
@@ -74,10 +75,7 @@ double one_read(std::chrono::microseconds interval, const QString& folder) {
     return double(t.nsecsElapsed()) / 1e6;
 }
 
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
+using qvk::bench::median;
 
 } // namespace
 

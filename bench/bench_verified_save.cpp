@@ -18,6 +18,7 @@
 #include "link/link_kind.h"
 #include "link/packet.h"
 #include "sim/virtual_keyboard.h"
+#include "bench_median.h"
 #include "ui/dialogs.h"
 
 namespace {
@@ -32,10 +33,7 @@ bool run_until(const std::function<bool()>& done, int timeout_ms) {
     return true;
 }
 
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
+using qvk::bench::median;
 
 } // namespace
 
