@@ -5,6 +5,7 @@
 #include <QThread>
 #include <cstring>
 
+#include "app/accessibility.h"
 #include "app/ui_batt_disp.h"
 #include "link/hidconnect.h"
 
@@ -124,6 +125,7 @@ Tmain_form& window_test::open_read(std::shared_ptr<manual_keyboard>& kb, uint32_
 }
 
 void window_test::SetUp() {
+    install_accessibility();
     transport_ = std::make_shared<sim::virtual_transport>();
     bus_ = std::make_shared<device_bus>();
     bus_->add(transport_);

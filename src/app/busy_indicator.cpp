@@ -3,6 +3,8 @@
 #include <QPainter>
 #include <QtMath>
 
+#include "ui/drawn_accessible.h"
+
 namespace qvk {
 
 namespace {
@@ -19,14 +21,27 @@ busy_indicator::busy_indicator(QWidget* parent) : QWidget(parent) {
     });
 }
 
+namespace {
+void announce_busy(busy_indicator* b) {
+    QAccessible::State s;
+    s.busy = true;
+    announce_state(b, s);
+    announce_name(b);
+}
+} // namespace
+
 void busy_indicator::start() {
-    if (!timer_.isActive()) timer_.start();
+    const bool was = timer_.isActive();
+    if (!was) timer_.start();
     update();
+    if (!was) announce_busy(this);
 }
 
 void busy_indicator::stop() {
+    const bool was = timer_.isActive();
     timer_.stop();
     update();
+    if (was) announce_busy(this);
 }
 
 void busy_indicator::set_colour(const QColor& c) {

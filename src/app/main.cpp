@@ -10,6 +10,7 @@
 #include <exception>
 #include <filesystem>
 
+#include "app/accessibility.h"
 #include "app/command_line.h"
 #include "app/headless.h"
 #include "app/main_form.h"
@@ -32,6 +33,7 @@ int main(int argc, char** argv) {
     }
     QApplication app(argc, argv);
     app.setQuitOnLastWindowClosed(true);
+    qvk::install_accessibility();
     try {
         qvk::Tmain_form::options opts;
         // The tool's files beside the program in a build tree, under the

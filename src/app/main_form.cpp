@@ -31,6 +31,7 @@
 #include "app/link_event.h"
 #include "app/nav_menu.h"
 #include "ui/caption_fit.h"
+#include "ui/control_names.h"
 #include "app/skins.h"
 #include "common/text_format.h"
 #include "functions/key_code_convert.h"
@@ -656,6 +657,8 @@ void Tmain_form::run_action(QAction* a) {
     if (d.card == c_driver_cfg && card_panel_->currentIndex() == c_driver_cfg) return;
     show_page(a, d.card);
     if (keyboard_page* p = ensure_page(d.card)) p->open(d.tag);
+    // What the page built as it opened gets its names.
+    name_controls(card_panel_->currentWidget());
 }
 
 void Tmain_form::show_page(QAction* a, int card) {
@@ -718,6 +721,7 @@ void Tmain_form::apply_ui_texts() {
         if (p) p->apply_texts();
     for (uint32_t i = 0; i < device_list_view::max_entries; ++i)
         if (device_list_->shown_kind(i) != 0) draw_entry(i, device_list_->shown_connected(i));
+    name_controls(this);
 }
 
 void Tmain_form::load_skin_settings() {

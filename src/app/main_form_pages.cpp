@@ -20,6 +20,7 @@
 #include "link/link_kind.h"
 #include "macros/macro_page.h"
 #include "music/music_page.h"
+#include "ui/control_names.h"
 
 namespace qvk {
 
@@ -73,6 +74,7 @@ keyboard_page* Tmain_form::ensure_page(int card) {
         const page_def* d = def_of(card);
         if (!d || !active_link_) return nullptr;
         slot = d->maker(*this, card_panels_[size_t(card)]);
+        name_controls(card_panels_[size_t(card)]);
     }
     return slot.get();
 }

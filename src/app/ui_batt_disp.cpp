@@ -6,6 +6,7 @@
 
 #include "common/text_format.h"
 #include "link/battery_reply.h"
+#include "ui/drawn_accessible.h"
 
 namespace qvk {
 
@@ -24,6 +25,7 @@ const char* const ui_batt_disp::hint_default =
 class ui_batt_disp::picture_label final : public QLabel {
 public:
     picture_label(QWidget* parent, ui_batt_disp* owner) : QLabel(parent), owner_(owner) {}
+    const ui_batt_disp* owner() const { return owner_; }
 
 protected:
     void mousePressEvent(QMouseEvent* e) override { owner_->clicked(e->button()); }
@@ -35,6 +37,41 @@ protected:
 private:
     ui_batt_disp* owner_;
 };
+
+namespace {
+
+// The picture as a level indicator: "Battery: 50%" (or its voltage, as
+// shown), the level in percent as its value.
+class battery_accessible final : public drawn_accessible, public QAccessibleValueInterface {
+public:
+    battery_accessible(QWidget* w, const ui_batt_disp& owner)
+        : drawn_accessible(w, QAccessible::ProgressBar, {9837, "电池"}), owner_(owner) {}
+
+    QString text(QAccessible::Text t) const override {
+        if (t != QAccessible::Name) return drawn_accessible::text(t);
+        const QString shown = owner_.empty() ? say({9838, "无读数"}) : owner_.shown_text();
+        return say({9837, "电池"}) + QStringLiteral(": ") + shown;
+    }
+    void* interface_cast(QAccessible::InterfaceType t) override {
+        if (t == QAccessible::ValueInterface) return static_cast<QAccessibleValueInterface*>(this);
+        return drawn_accessible::interface_cast(t);
+    }
+    QVariant currentValue() const override { return int(owner_.level()); }
+    void setCurrentValue(const QVariant&) override {}
+    QVariant maximumValue() const override { return 100; }
+    QVariant minimumValue() const override { return 0; }
+    QVariant minimumStepSize() const override { return 1; }
+
+private:
+    const ui_batt_disp& owner_;
+};
+
+} // namespace
+
+QAccessibleInterface* ui_batt_disp::accessible_for(QObject* o) {
+    auto* p = dynamic_cast<picture_label*>(o);
+    return p ? new battery_accessible(p, *p->owner()) : nullptr;
+}
 
 ui_batt_disp::ui_batt_disp(QWidget* parent, text_lookup texts, std::function<void()> request_update)
     : texts_(std::move(texts)), request_update_(std::move(request_update)) {
@@ -51,6 +88,8 @@ void ui_batt_disp::update(uint8_t level, double voltage) {
     voltage_ = voltage;
     fill_ = int(double(picture_->width() - 2) * level / 100.0);
     redraw();
+    announce_value(picture_, level_);
+    announce_name(picture_);
 }
 
 void ui_batt_disp::clear() {
@@ -118,6 +157,7 @@ void ui_batt_disp::clicked(Qt::MouseButton button) {
     if (button == Qt::LeftButton) {
         show_voltage_ = !show_voltage_;
         redraw();
+        announce_name(picture_);
     } else if (button == Qt::RightButton) {
         if (request_update_) request_update_();
     }

@@ -9,6 +9,9 @@
 #include <cstdint>
 #include <functional>
 
+class QAccessibleInterface;
+class QObject;
+
 namespace qvk {
 
 class ui_batt_disp {
@@ -42,6 +45,9 @@ public:
     bool show_voltage() const { return show_voltage_; }
     // What the picture shows now ("50%" or "3.700V"; nothing when empty).
     QString shown_text() const;
+    // The screen readers' view of a battery picture: the charge level as
+    // its value; null for any other object.
+    static QAccessibleInterface* accessible_for(QObject* o);
 
 private:
     class picture_label;

@@ -5,6 +5,8 @@
 #include <QPainter>
 #include <QTimer>
 
+#include "ui/drawn_accessible.h"
+
 namespace qvk {
 
 namespace {
@@ -27,9 +29,17 @@ QRgb layer_tile::fill_of(int state) {
 }
 
 void layer_tile::set_state(int state, const QString& hint) {
+    const int was = state_;
     state_ = state;
     setToolTip(hint);
     update();
+    if (state == was) return;
+    if ((was != 0) != (state != 0)) {
+        QAccessible::State s;
+        s.checked = true;
+        announce_state(this, s);
+    }
+    announce_name(this);
 }
 
 void layer_tile::set_outline(QRgb colour) {
@@ -62,6 +72,7 @@ void layer_tile::set_unsaved(bool on) {
     if (unsaved_ == on) return;
     unsaved_ = on;
     update();
+    announce_name(this);
 }
 
 // What a press does may open a message box, and the link may be lost (and

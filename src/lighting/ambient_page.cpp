@@ -368,6 +368,7 @@ void Tled_bkl_ws_edit_frame::show_speed() {
     }
     icon_speed_->set_fill(ambient::speed_fill(speed, lo, hi, icon_speed_->width()));
     icon_speed_->set_text(fill(host().lng(bar_range.id, bar_range.text), {int64_t(lo), int64_t(hi), int64_t(speed)}));
+    icon_speed_->set_value(int(speed), int(lo), int(hi));
 }
 
 void Tled_bkl_ws_edit_frame::speed_from(int x) {
@@ -379,6 +380,7 @@ void Tled_bkl_ws_edit_frame::speed_from(int x) {
     grp[ambient::off_speed] = uint8_t(speed);
     icon_speed_->set_fill(x - 1);
     icon_speed_->set_text(fill(host().lng(bar_range.id, bar_range.text), {int64_t(lo), int64_t(hi), int64_t(speed)}));
+    icon_speed_->set_value(int(speed), int(lo), int(hi));
 }
 
 void Tled_bkl_ws_edit_frame::store_colour(unsigned t) {

@@ -294,6 +294,7 @@ void Tled_bkl_edit_frame::draw_brightness(int tag) {
     const unsigned v = backlight::shown_brightness(led(), tag);
     bar->set_fill(backlight::brightness_fill(bar->width(), v, range));
     bar->set_text(tag == backlight::type_driver_current ? QString::number(v) : QString::number(v) + QLatin1Char('%'));
+    bar->set_value(int(v), 0, int(range));
 }
 
 bool Tled_bkl_edit_frame::brightness_press(int tag, int x) {
@@ -396,6 +397,7 @@ void Tled_bkl_edit_frame::draw_adjustable(value_bar* bar, const led::adjustable&
     bar->set_fill(fill >= 1 ? fill : 0);
     bar->set_text(txt::fill(host().lng(txt::adjustable_bar.id, txt::adjustable_bar.text),
                             {int64_t(a.minimum), int64_t(a.maximum), int64_t(a.value)}));
+    bar->set_value(a.value, a.minimum, a.maximum);
 }
 
 // ---------------------------------------------------------------- speed and parameter
@@ -428,6 +430,7 @@ void Tled_bkl_edit_frame::adjustable_set(bool speed, int x, bool pressing) {
     if (along > 2 && along < bar->width() - 2) bar->set_fill(along);
     bar->set_text(txt::fill(host().lng(txt::adjustable_bar.id, txt::adjustable_bar.text),
                             {int64_t(a.minimum), int64_t(a.maximum), int64_t(*v)}));
+    bar->set_value(int(*v), a.minimum, a.maximum);
 }
 
 // ---------------------------------------------------------------- correction and switch

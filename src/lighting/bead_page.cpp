@@ -104,6 +104,7 @@ void Tbkl_user_led_editer::apply_texts() {
     percentage_bar_->setToolTip(host().lng(brightness_bar_hint.id, brightness_bar_hint.text));
     for (int i = 0; i < lb1_->count() && size_t(i) < lines_.size(); ++i) redraw_line(i);
     percentage_bar_->set_text(fill(host().lng(bead_bar.id, bead_bar.text), {int64_t(brightness_)}));
+    percentage_bar_->set_value(int(brightness_), 0, int(beads::max_brightness));
     fit_captions(root_.get());
     canvas_->setMinimumSize(root_->size());
 }
@@ -155,6 +156,7 @@ void Tbkl_user_led_editer::show_bead(int line) {
     brightness_ = beads::shown_brightness(led_state(), b.chain_pos);
     percentage_bar_->set_fill(beads::brightness_fill(brightness_, percentage_bar_->width()));
     percentage_bar_->set_text(fill(host().lng(bead_bar.id, bead_bar.text), {int64_t(brightness_)}));
+    percentage_bar_->set_value(int(brightness_), 0, int(beads::max_brightness));
     redraw_line(line); // a corrected brightness shows on its line too
 }
 
@@ -177,6 +179,7 @@ void Tbkl_user_led_editer::brightness_from(int x) {
     brightness_ = beads::brightness_at(x, w);
     percentage_bar_->set_fill(x - 1);
     percentage_bar_->set_text(fill(host().lng(bead_bar.id, bead_bar.text), {int64_t(brightness_)}));
+    percentage_bar_->set_value(int(brightness_), 0, int(beads::max_brightness));
 }
 
 void Tbkl_user_led_editer::brightness_released(Qt::MouseButton button) {

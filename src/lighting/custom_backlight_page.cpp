@@ -278,6 +278,7 @@ void Tled_custom_editer_frame::apply_texts() {
     select_all_button_->setText(host().lng(select_all_text.id, select_all_text.text));
     invert_button_->setText(host().lng(invert_text.id, invert_text.text));
     for (int i = 0; i < swatch_count; ++i) show_swatch(i);
+    matrix_panel_->setAccessibleName(host().lng(9841, "自定义图片网格"));
     fit_captions(root_.data());
     draw_keys();
 }
@@ -437,6 +438,7 @@ void Tled_custom_editer_frame::draw_keys() {
                 cell = new key_picture(c, r, matrix_panel_);
                 cell->setObjectName(QStringLiteral("cell_%1_%2").arg(c).arg(r));
                 cell->installEventFilter(press_filter_.get());
+                cell->set_grid_position(true);
             }
             if (cell) draw_cell(*cell);
         }
@@ -460,6 +462,7 @@ void Tled_custom_editer_frame::paint_key(key_picture& k, const layout::key_entry
     const bool selected = selection_.selected(k.column(), k.row());
     paint_position(k.image(), k.size(), colour, selected ? selected_frame : frame_colour,
                    selected ? key_frame_selected : 1);
+    k.set_shown_colour(colour, selected);
     std::vector<format_value> values{int64_t(e.key_id)};
     for (const format_value& v : colour_values(colour)) values.push_back(v);
     k.setToolTip(hint_lines(QString::fromStdString(format_template(key_template_, values))));
@@ -480,6 +483,7 @@ void Tled_custom_editer_frame::draw_cell(key_picture& cell) {
     const bool lit_key = shows_light(e);
     const QRgb frame = !lit_key ? hidden_frame : selected ? selected_frame : frame_colour;
     paint_position(cell.image(), cell.size(), colour, frame, !lit_key || selected ? cell_frame_wide : 1);
+    cell.set_shown_colour(colour, selected);
     cell.setToolTip((lit_key ? shown_cell_lead_ : hidden_cell_lead_) + colour_hint(colour));
     cell.show();
     cell.update();

@@ -399,6 +399,7 @@ void Tmusic_spectrum_frame::draw_setting(int tag) {
     const int v = setting_value(tag);
     bar->set_fill(setting_ranges[tag].fill(v, bar->width()));
     bar->set_text(setting_text(tag, v));
+    bar->set_value(v, setting_ranges[tag].minimum, setting_ranges[tag].maximum);
 }
 
 bool Tmusic_spectrum_frame::setting_press(int tag, int x) {
@@ -422,6 +423,7 @@ void Tmusic_spectrum_frame::setting_set(int tag, int x) {
     store_setting(tag, *v);
     bar->set_fill(x - 2);
     bar->set_text(setting_text(tag, *v));
+    bar->set_value(*v, setting_ranges[tag].minimum, setting_ranges[tag].maximum);
 }
 
 void Tmusic_spectrum_frame::setting_release(int tag, Qt::MouseButton button, int x) {

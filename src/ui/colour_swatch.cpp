@@ -5,14 +5,17 @@
 
 #include "lighting/colour.h"
 #include "ui/dialogs.h"
+#include "ui/drawn_accessible.h"
 
 namespace qvk {
 
 colour_swatch::colour_swatch(QWidget* parent) : QWidget(parent) {}
 
 void colour_swatch::set_colour(QRgb rrggbb) {
+    const QRgb was = colour_;
     colour_ = rrggbb & 0xFFFFFF;
     update();
+    if (colour_ != was) announce_name(this);
 }
 
 bool colour_swatch::pick(Qt::MouseButton button, dialog_service& dialogs) {

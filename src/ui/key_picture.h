@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QWidget>
 #include <functional>
+#include <optional>
 
 namespace qvk {
 
@@ -22,6 +23,18 @@ public:
     QImage& image() { return image_; }
     const QImage& image() const { return image_; }
 
+    // What the picture shows, as a screen reader tells it: the upper and
+    // lower text of a key face, or the colour of a position and whether it
+    // is chosen. A grid position is a cell of the bare matrix, not a key.
+    void set_shown_texts(const QString& upper, const QString& lower);
+    void set_shown_colour(QRgb rrggbb, bool chosen);
+    void set_grid_position(bool on) { grid_position_ = on; }
+    const QString& upper_text() const { return upper_; }
+    const QString& lower_text() const { return lower_; }
+    std::optional<QRgb> shown_colour() const { return colour_; }
+    bool chosen() const { return chosen_; }
+    bool grid_position() const { return grid_position_; }
+
     // Button and point of a press, in the picture's own coordinates.
     std::function<void(key_picture&, Qt::MouseButton, QPoint)> on_press;
     // Button and point of a release, for clicks that act when the button
@@ -37,6 +50,10 @@ private:
     unsigned column_, row_;
     unsigned key_id_ = 0;
     QImage image_;
+    QString upper_, lower_;
+    std::optional<QRgb> colour_;
+    bool chosen_ = false;
+    bool grid_position_ = false;
 };
 
 } // namespace qvk

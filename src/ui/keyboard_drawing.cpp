@@ -144,6 +144,7 @@ void keyboard_drawing::paint_face(key_picture& k, const draw_style& style, const
     };
     centred(face.upper, (h / 2 - th) / 2);
     centred(face.lower, h / 2 + (h / 2 - th) / 2);
+    k.set_shown_texts(face.upper, face.lower);
 }
 
 } // namespace qvk

@@ -24,6 +24,10 @@ void selector_strip::set_cells(const QStringList& labels, arrangement a) {
     if (selected_ >= cell_count()) selected_ = -1;
     if (width() > 0) place(x(), y(), width(), height());
     update();
+    if (QAccessible::isActive()) {
+        QAccessibleEvent e(this, QAccessible::ObjectReorder);
+        QAccessible::updateAccessibility(&e);
+    }
 }
 
 void selector_strip::place(int x, int y, int width, int height) {
@@ -34,8 +38,14 @@ void selector_strip::place(int x, int y, int width, int height) {
 }
 
 void selector_strip::set_selected(int cell) {
+    if (cell == selected_) return;
+    const int was = selected_;
     selected_ = cell;
     update();
+    QAccessible::State s;
+    s.selected = true;
+    for (int c : {was, cell})
+        if (c >= 0 && c < cell_count()) announce_state(this, s, c);
 }
 
 void selector_strip::set_cell_colour(QRgb colour) {
@@ -52,6 +62,7 @@ void selector_strip::set_cell_marked(int cell, bool marked) {
     if (cell < 0 || cell >= int(marked_.size()) || marked_[size_t(cell)] == marked) return;
     marked_[size_t(cell)] = marked;
     update();
+    announce_name(this, cell);
 }
 
 bool selector_strip::cell_marked(int cell) const {
@@ -61,6 +72,10 @@ bool selector_strip::cell_marked(int cell) const {
 QString selector_strip::cell_text(int cell) const {
     if (cell < 0 || cell >= cell_count()) return {};
     return cell_marked(cell) ? labels_[cell] + QStringLiteral(" *") : labels_[cell];
+}
+
+QString selector_strip::item_text(int cell) const {
+    return cell >= 0 && cell < cell_count() ? labels_[cell] : QString();
 }
 
 QRect selector_strip::cell_rect(int cell) const {

@@ -11,9 +11,11 @@
 #include <functional>
 #include <vector>
 
+#include "ui/drawn_accessible.h"
+
 namespace qvk {
 
-class selector_strip final : public QWidget {
+class selector_strip final : public QWidget, public drawn_items {
 public:
     enum class arrangement { one_row, two_rows, upper_half };
 
@@ -39,6 +41,12 @@ public:
     int cell_at(QPoint p) const;
     // The rectangle cell i is drawn in.
     QRect cell_rect(int cell) const;
+
+    // The cells as screen readers see them.
+    int item_count() const override { return cell_count(); }
+    QRect item_rect(int i) const override { return cell_rect(i); }
+    QString item_text(int i) const override;
+    drawn_item_state item_state(int i) const override { return {i == selected_, cell_marked(i)}; }
 
     // A left click on a cell other than the selected one.
     std::function<void(int cell)> on_select;

@@ -3,6 +3,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include "ui/drawn_accessible.h"
+
 namespace qvk {
 
 namespace {
@@ -26,7 +28,20 @@ void value_bar::set_text(const QString& text) {
     update();
 }
 
+void value_bar::set_value(int value, int minimum, int maximum) {
+    const bool changed = value != value_;
+    value_ = value;
+    minimum_ = minimum;
+    maximum_ = maximum;
+    if (changed) announce_value(this, value);
+}
+
 void value_bar::set_active(bool active) {
+    if (active != active_) {
+        QAccessible::State s;
+        s.disabled = true;
+        announce_state(this, s);
+    }
     active_ = active;
     if (!active) armed_ = false;
     update();

@@ -29,6 +29,12 @@ public:
     // The colour the text is drawn in now.
     QRgb text_colour() const;
 
+    // The value the bar shows and its range, as screen readers tell it.
+    void set_value(int value, int minimum, int maximum);
+    int value() const { return value_; }
+    int minimum() const { return minimum_; }
+    int maximum() const { return maximum_; }
+
     // Left press at x: true arms the bar.
     std::function<bool(int x)> on_press;
     // Pointer moved to x while armed.
@@ -57,6 +63,7 @@ private:
     bool active_ = true;
     bool armed_ = false;
     std::optional<QRgb> text_over_fill_;
+    int value_ = 0, minimum_ = 0, maximum_ = 0;
 };
 
 } // namespace qvk
