@@ -23,10 +23,15 @@ QString colour_words(QRgb rrggbb) {
 
 namespace {
 
-// Events are built only while a screen reader (or a test) listens.
+announcement_listener listener_ = nullptr;
+
+// Events are built only while a screen reader or a listener hears them.
+bool heard() { return listener_ || QAccessible::isActive(); }
+
 void send(QAccessibleEvent& e, int item) {
     if (item >= 0) e.setChild(item);
     QAccessible::updateAccessibility(&e);
+    if (listener_) listener_(&e);
 }
 
 QString first_line(const QString& s) { return s.section(QLatin1Char('\n'), 0, 0).section(QLatin1Char('\r'), 0, 0); }
@@ -93,22 +98,30 @@ private:
 } // namespace
 
 void announce_name(QObject* control, int item) {
-    if (!QAccessible::isActive()) return;
+    if (!heard()) return;
     QAccessibleEvent e(control, QAccessible::NameChanged);
     send(e, item);
 }
 
 void announce_state(QObject* control, QAccessible::State changed, int item) {
-    if (!QAccessible::isActive()) return;
+    if (!heard()) return;
     QAccessibleStateChangeEvent e(control, changed);
     send(e, item);
 }
 
 void announce_value(QObject* control, int value) {
-    if (!QAccessible::isActive()) return;
+    if (!heard()) return;
     QAccessibleValueChangeEvent e(control, value);
     send(e, -1);
 }
+
+void announce_reorder(QObject* control) {
+    if (!heard()) return;
+    QAccessibleEvent e(control, QAccessible::ObjectReorder);
+    send(e, -1);
+}
+
+void listen_to_announcements(announcement_listener listener) { listener_ = listener; }
 
 drawn_accessible::drawn_accessible(QWidget* w, QAccessible::Role role, spoken_text kind)
     : QAccessibleWidget(w, role), kind_(kind) {}

@@ -56,6 +56,12 @@ protected:
 void announce_name(QObject* control, int item = -1);
 void announce_state(QObject* control, QAccessible::State changed, int item = -1);
 void announce_value(QObject* control, int value);
+// Items came or went.
+void announce_reorder(QObject* control);
+// Hears every change announced, screen reader or not (a display without
+// one, as the offscreen one, drops Qt's events unheard); null stops.
+using announcement_listener = void (*)(QAccessibleEvent*);
+void listen_to_announcements(announcement_listener listener);
 
 // The accessible interface of a drawn control: its name is the name the
 // page gave it (its label's caption), else its hint, else a word for its

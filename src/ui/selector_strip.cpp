@@ -24,10 +24,7 @@ void selector_strip::set_cells(const QStringList& labels, arrangement a) {
     if (selected_ >= cell_count()) selected_ = -1;
     if (width() > 0) place(x(), y(), width(), height());
     update();
-    if (QAccessible::isActive()) {
-        QAccessibleEvent e(this, QAccessible::ObjectReorder);
-        QAccessible::updateAccessibility(&e);
-    }
+    announce_reorder(this);
 }
 
 void selector_strip::place(int x, int y, int width, int height) {
