@@ -96,6 +96,7 @@ void ui_batt_disp::clear() {
     update(0, 0.0);
     empty_ = true;
     redraw();
+    announce_name(picture_);
 }
 
 void ui_batt_disp::update_from_reply(const uint8_t* payload) {

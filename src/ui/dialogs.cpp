@@ -7,6 +7,8 @@
 #include <QFileDialog>
 #include <QMessageBox>
 
+#include "ui/control_names.h"
+
 namespace qvk {
 
 void qt_dialog_service::show_message(const QString& text) {
@@ -38,7 +40,12 @@ std::optional<QColor> qt_dialog_service::pick_colour(const QColor& initial) {
     return c;
 }
 
-int qt_dialog_service::run_modal(QDialog& dialog) { return dialog.exec(); }
+int qt_dialog_service::run_modal(QDialog& dialog) {
+    // The dialog's texts are set as it is built: its controls take their
+    // labels' captions as names before a screen reader reads them.
+    name_controls(&dialog);
+    return dialog.exec();
+}
 
 save_choice qt_dialog_service::ask_save_discard_cancel(const QString& caption, const QString& text,
                                                       const save_choice_texts& buttons) {
