@@ -459,8 +459,8 @@ TEST_F(Accessibility, EveryControlTabReachesHasAName) {
 
 // How controls find their label: in a layout, the label before them
 // becomes their buddy; placed by hand, the label to their left (else the
-// one above) names them; a name the page gave stays; new captions replace
-// the names given before.
+// one above, a caption before an explanation) names them; a name the page
+// gave stays; new captions replace the names given before.
 TEST(ControlNames, ControlsTakeTheirLabelsCaption) {
     QWidget page;
     auto* row = new QWidget(&page);
@@ -484,6 +484,14 @@ TEST(ControlNames, ControlsTakeTheirLabelsCaption) {
     auto* hinted = new QComboBox(&page);
     hinted->setGeometry(400, 300, 80, 24);
     hinted->setToolTip(QStringLiteral("Colour scheme\nof the icons"));
+    // A caption wins over a nearer explanation.
+    auto* caption = new QLabel(QStringLiteral("Delay"), &page);
+    caption->setGeometry(10, 220, 50, 20);
+    auto* note = new QLabel(QStringLiteral("Note: shorter delays use more power"), &page);
+    note->setWordWrap(true);
+    note->setGeometry(70, 200, 100, 60);
+    auto* delay = new QSpinBox(&page);
+    delay->setGeometry(180, 218, 60, 24);
 
     name_controls(&page);
     EXPECT_EQ(in_layout->buddy(), laid_out);
@@ -492,6 +500,7 @@ TEST(ControlNames, ControlsTakeTheirLabelsCaption) {
     EXPECT_EQ(edit->accessibleName(), QStringLiteral("Name"));
     EXPECT_EQ(named->accessibleName(), QStringLiteral("Own name"));
     EXPECT_EQ(hinted->accessibleName(), QStringLiteral("Colour scheme"));
+    EXPECT_EQ(delay->accessibleName(), QStringLiteral("Delay"));
 
     left_label->setText(QStringLiteral("速度："));
     name_controls(&page);

@@ -89,8 +89,9 @@ QLabel* label_in_layout(const QWidget* w) {
     return usable(label, w) ? label : nullptr;
 }
 
-// The nearest label to the left of w in its row, else the one just above.
-QLabel* label_placed_beside(const QWidget* w) {
+// The nearest label to the left of w in its row, else the one just above;
+// a caption rather than an explanation (a wrapped label) when there is one.
+QLabel* label_placed_beside(const QWidget* w, bool wrapped_too) {
     if (!w->parentWidget()) return nullptr;
     const QRect r = w->geometry();
     QLabel* left = nullptr;
@@ -98,7 +99,7 @@ QLabel* label_placed_beside(const QWidget* w) {
     int left_gap = std::numeric_limits<int>::max(), above_gap = std::numeric_limits<int>::max();
     for (QObject* o : w->parentWidget()->children()) {
         auto* l = qobject_cast<QLabel*>(o);
-        if (!usable(l, w) || l->isHidden()) continue;
+        if (!usable(l, w) || l->isHidden() || (l->wordWrap() && !wrapped_too)) continue;
         const QRect lr = l->geometry();
         if (lr.top() <= r.center().y() && lr.bottom() >= r.center().y() && lr.right() <= r.left() + 4) {
             const int gap = r.left() - lr.right();
@@ -123,12 +124,14 @@ void name_control(QWidget* w) {
         if (ours) give_name(w, {});
         return;
     }
-    if (QLabel* l = label_in_layout(w)) {
-        l->setBuddy(w);
+    if (QLabel* in_layout = label_in_layout(w)) {
+        in_layout->setBuddy(w);
         if (ours) give_name(w, {});
         return;
     }
-    if (QLabel* l = label_placed_beside(w)) {
+    QLabel* l = label_placed_beside(w, false);
+    if (!l) l = label_placed_beside(w, true);
+    if (l) {
         give_name(w, caption_of(l));
         return;
     }
