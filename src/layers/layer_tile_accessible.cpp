@@ -11,7 +11,6 @@ constexpr spoken_text layer_name{9824, "第 %1 层"};
 constexpr spoken_text on_text{9825, "开"};
 constexpr spoken_text off_text{9826, "关"};
 constexpr spoken_text default_text{9827, "默认层"};
-constexpr spoken_text unsaved_text{9828, "有未保存的修改"};
 
 class tile_accessible final : public drawn_accessible {
 public:
@@ -20,7 +19,7 @@ public:
     QString text(QAccessible::Text t) const override {
         if (t != QAccessible::Name) return drawn_accessible::text(t);
         QString name = say(layer_name).arg(tile().layer()) + QStringLiteral(", ") + state_word();
-        if (tile().unsaved()) name += QStringLiteral(", ") + say(unsaved_text);
+        if (tile().unsaved()) name += QStringLiteral(", ") + say(unsaved_edit_text);
         return name;
     }
     QAccessible::State state() const override {

@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QMouseEvent>
-#include <QPointer>
 #include <QWidget>
 
 #include "ui/page_host.h"
@@ -185,7 +184,7 @@ QAccessibleInterface* drawn_accessible::childAt(int x, int y) const {
 QString drawn_accessible::item_name(int i) const {
     const drawn_items* it = items();
     QString name = it->item_text(i);
-    if (it->item_state(i).marked) name += QStringLiteral(", ") + say({9828, "有未保存的修改"});
+    if (it->item_state(i).marked) name += QStringLiteral(", ") + say(unsaved_edit_text);
     return name;
 }
 

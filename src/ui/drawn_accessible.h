@@ -26,6 +26,9 @@ struct spoken_text {
     const char* def;
 };
 
+// Said after the name of what holds an edit the keyboard does not have.
+constexpr spoken_text unsaved_edit_text{9828, "有未保存的修改"};
+
 // The text in the language of the window that shows `w` (the built-in
 // default outside a window of the tool).
 QString spoken(const QWidget* w, spoken_text t);
