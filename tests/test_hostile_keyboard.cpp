@@ -1,0 +1,141 @@
+// The real window against a hostile keyboard: replies framed as they should
+// be but full of random bytes, chunked replies announcing absurd totals,
+// replies nobody asked for, floods of reports and of maintenance statuses
+// (over Bluetooth too), and a keyboard that stalls in the middle of a reply.
+// The window connects, every page is opened, and the window keeps running,
+// keeps answering its event loop, never shows two messages at once, does not
+// grow while the keyboard goes on, and still sees the keyboard unplugged.
+
+#include <QApplication>
+#include <QDialog>
+#include <QTest>
+#include <QWidget>
+#include <chrono>
+#include <cstdio>
+#include <iostream>
+#include <unistd.h>
+
+#include "link/link_kind.h"
+#include "loop_watch.h"
+#include "window_fixture.h"
+
+namespace qvk::testing {
+namespace {
+
+using namespace std::chrono_literals;
+using hostile = sim::virtual_keyboard::hostile;
+
+const char* const every_page[] = {
+    "device_config",  "fl_0",       "fl_3",        "tl_0",           "tl_5",
+    "music_spectrum", "led_bkl_lig", "led_custom_bkl", "led_ws_lig", "led_indicator_edit",
+    "indicator_action_edit", "led_user_led_edit", "macro_edit", "device_manager", "drive_config", "device_list",
+};
+
+// Resident memory of this process in bytes.
+long resident_bytes() {
+    long pages_total = 0, pages_resident = 0;
+    if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(f, "%ld %ld", &pages_total, &pages_resident) != 2) pages_resident = 0;
+        std::fclose(f);
+    }
+    return pages_resident * sysconf(_SC_PAGESIZE);
+}
+
+struct hostile_case {
+    const char* name;
+    hostile mode;
+    uint32_t kind;
+};
+
+// The longest the event loop may pause. The tool aims at 100 ms; the bound
+// leaves room for sanitizers on a shared machine and still catches a window
+// that stops answering for stretches.
+constexpr qint64 pause_bound_ms = 1000;
+// How long the keyboard goes on after every page has been opened.
+constexpr auto siege = 3s;
+
+class HostileKeyboard : public window_test, public ::testing::WithParamInterface<hostile_case> {};
+
+TEST_P(HostileKeyboard, TheWindowKeepsRunningAnsweringAndSmall) {
+    const hostile_case& c = GetParam();
+    auto kb = add_keyboard(c.kind);
+    kb->set_report_interval(std::chrono::microseconds(250));
+    kb->set_stall(1500ms);
+    dialogs_.answer_yes = false;
+    dialogs_.save_answer = save_choice::discard;
+    dialogs_.answer_modal = [](QDialog&) { return int(QDialog::Rejected); };
+    // A message "on screen" lets the window's events go on under it, as a
+    // real message box does; a second one opening meanwhile is counted.
+    int open_messages = 0, most_open = 0;
+    dialogs_.while_shown = [&] {
+        most_open = std::max(most_open, ++open_messages);
+        QTest::qWait(5);
+        --open_messages;
+    };
+
+    Tmain_form& w = open_window();
+    w.set_reply_timeout(300);
+    w.set_save_check_timeout(300);
+    w.set_job_reply_timeout(300);
+    kb->set_hostile(c.mode, 26);
+    detect_and_probe();
+    loop_watch whole_run;
+    ASSERT_FALSE(w.connect_device(0));
+    // The read ends, one way or another.
+    ASSERT_TRUE(wait_until([&] { return !w.active_link() || (w.initial_read_finished() && !w.is_busy()); }, 20s));
+
+    for (const char* page : every_page) {
+        SCOPED_TRACE(page);
+        QAction* a = w.action(QString::fromLatin1(page));
+        ASSERT_TRUE(a);
+        a->trigger();
+        QTest::qWait(30);
+        wait_until([&] { return !w.is_busy(); }, 3s);
+    }
+
+    // The keyboard goes on; the window neither stops answering nor grows.
+    QTest::qWait(200);
+    const auto widgets_before = QApplication::allWidgets().size();
+    const auto windows_before = QApplication::topLevelWidgets().size();
+    const long memory_before = resident_bytes();
+    loop_watch siege_watch;
+    const auto end = std::chrono::steady_clock::now() + siege;
+    size_t round = 0;
+    while (std::chrono::steady_clock::now() < end) {
+        // Pages are opened again while it lasts.
+        if (QAction* a = w.action(QString::fromLatin1(every_page[round++ % std::size(every_page)]))) a->trigger();
+        QTest::qWait(50);
+    }
+    const long memory_after = resident_bytes();
+    EXPECT_LE(QApplication::allWidgets().size(), widgets_before + 50);
+    EXPECT_LE(QApplication::topLevelWidgets().size(), windows_before + 2);
+    EXPECT_LT(memory_after - memory_before, 64L << 20) << "resident memory grew by " << (memory_after - memory_before);
+    EXPECT_GT(siege_watch.ticks(), 50);
+    EXPECT_LE(siege_watch.longest_pause_ms(), pause_bound_ms);
+    EXPECT_LE(most_open, 1) << "messages stacked";
+    std::cout << "[ hostile  ] " << c.name << ": longest event-loop pause " << whole_run.longest_pause_ms()
+              << " ms over the whole run, " << siege_watch.longest_pause_ms() << " ms while the keyboard went on; "
+              << kb->flood_count() << " reports sent unasked, " << dialogs_.messages.size() << " messages, memory "
+              << (memory_after - memory_before) / 1024 << " KiB" << std::endl;
+
+    // The unplug is seen at once, and the window still closes.
+    kb->unplug();
+    EXPECT_TRUE(wait_until([&] { return !w.active_link(); }, 2s));
+    kb->clear_faults();
+    w.close();
+    EXPECT_TRUE(wait_until([&] { return !w.isVisible(); }, 2s));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryMode, HostileKeyboard,
+    ::testing::Values(hostile_case{"RandomContents", hostile::random_contents, kind_usb},
+                      hostile_case{"AbsurdTotals", hostile::absurd_totals, kind_usb},
+                      hostile_case{"UnaskedReplies", hostile::unasked_replies, kind_usb},
+                      hostile_case{"ReportFlood", hostile::report_flood, kind_usb},
+                      hostile_case{"ReportFloodOverBluetooth", hostile::report_flood, kind_ble},
+                      hostile_case{"StatusFloodOverBluetooth", hostile::status_flood, kind_ble},
+                      hostile_case{"StallMidReply", hostile::stall_mid_reply, kind_usb}),
+    [](const ::testing::TestParamInfo<hostile_case>& info) { return std::string(info.param.name); });
+
+} // namespace
+} // namespace qvk::testing
