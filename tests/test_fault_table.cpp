@@ -28,7 +28,7 @@ using bytes = std::vector<uint8_t>;
 // How long any case may keep the window busy: the reply and save-check
 // time-outs below, twice, and room for a slow machine.
 constexpr auto settle_bound = 8s;
-constexpr int reply_timeout_ms = 250;
+constexpr int reply_timeout_ms = 150;
 
 enum class fault { never_answer, drop_chunk, repeat_chunk, swap_chunks, unplug, restart_into_bootloader };
 
@@ -71,6 +71,8 @@ const QString no_answer = QString::fromUtf8("键盘没有回应，数据未能�
 const QString broken = QString::fromUtf8("键盘发来的数据不完整，已丢弃，请重新读取。");
 const QString read_silent = QString::fromUtf8("键盘没有回应连接后的读取，已断开连接。请检查键盘后重新连接。");
 const QString not_saved = QString::fromUtf8("未保存");
+const QString lighting_question =
+    QString::fromUtf8("未能从键盘读取灯光配置，灯光相关的页面已锁定。是否现在重新读取灯光配置？");
 
 bytes copy_of(Tmain_form& w, record_ref r) {
     const auto c = w.records().copy_of(r);
@@ -170,6 +172,8 @@ std::vector<transfer> transfers() {
                  record_ref::flayer(0), 10, {}, {}});
     return t;
 }
+
+void PrintTo(const transfer& t, std::ostream* os) { *os << t.name; }
 
 class FaultTable : public window_test, public ::testing::WithParamInterface<transfer> {
 protected:
@@ -284,6 +288,12 @@ TEST_P(FaultTable, EndsTellsAndKeepsTheRecordWhole) {
             if (f == fault::never_answer) {
                 EXPECT_TRUE(lost);
                 EXPECT_EQ(dialogs_.messages, QStringList{read_silent});
+            } else if (t.reply_command == cmd::read_lighting) {
+                // A broken lighting record leaves the lighting pages locked
+                // and offers to read it again.
+                EXPECT_FALSE(lost);
+                EXPECT_EQ(dialogs_.messages, QStringList{lighting_question});
+                EXPECT_FALSE(w.records().sources.received(lighting));
             } else {
                 EXPECT_FALSE(lost);
                 EXPECT_TRUE(w.initial_read_finished());

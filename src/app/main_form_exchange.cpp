@@ -348,7 +348,9 @@ void Tmain_form::route_keyboard_reply(const packet::packet64& p) {
         continue_initial_read();
         break;
     case cmd::read_battery:
-        set_busy(1, 0);
+        // The battery is read without waiting: its reply, which may come
+        // while a page waits for its own, ends no wait but its own.
+        if (awaiting_reply_ == 0) set_busy(1, 0);
         if (batt_) batt_->update_from_reply(payload_of(p));
         break;
     // Backlight values the keyboard reports are kept in the lighting record
