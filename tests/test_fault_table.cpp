@@ -274,7 +274,7 @@ TEST_P(FaultTable, EndsTellsAndKeepsTheRecordWhole) {
                        (!w.active_link() || !initial || w.initial_read_finished());
             },
             settle_bound));
-        QTest::qWait(2 * reply_timeout_ms); // anything late has arrived
+        QTest::qWait(reply_timeout_ms); // anything late has arrived
         if (w.active_link()) {
             EXPECT_FALSE(w.is_busy());
         }

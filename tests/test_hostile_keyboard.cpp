@@ -7,6 +7,7 @@
 // grow while the keyboard goes on, and still sees the keyboard unplugged.
 
 #include <QApplication>
+#include <malloc.h>
 #include <QDialog>
 #include <QTest>
 #include <QWidget>
@@ -14,6 +15,12 @@
 #include <cstdio>
 #include <iostream>
 #include <unistd.h>
+
+#if defined(__SANITIZE_ADDRESS__)
+// The sanitizer's own count of live bytes (declared here: GCC ships no
+// header for it).
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
+#endif
 
 #include "link/link_kind.h"
 #include "loop_watch.h"
@@ -39,6 +46,17 @@ long resident_bytes() {
         std::fclose(f);
     }
     return pages_resident * sysconf(_SC_PAGESIZE);
+}
+
+// Bytes the process has allocated and not freed. Under AddressSanitizer,
+// freed blocks wait in its quarantine and still count in the resident
+// memory, so its own count of live bytes is asked instead.
+long live_heap_bytes() {
+#if defined(__SANITIZE_ADDRESS__)
+    return long(__sanitizer_get_current_allocated_bytes());
+#else
+    return long(mallinfo2().uordblks);
+#endif
 }
 
 struct hostile_case {
@@ -98,6 +116,7 @@ TEST_P(HostileKeyboard, TheWindowKeepsRunningAnsweringAndSmall) {
     const auto widgets_before = QApplication::allWidgets().size();
     const auto windows_before = QApplication::topLevelWidgets().size();
     const long memory_before = resident_bytes();
+    const long heap_before = live_heap_bytes();
     loop_watch siege_watch;
     const auto end = std::chrono::steady_clock::now() + siege;
     size_t round = 0;
@@ -107,16 +126,19 @@ TEST_P(HostileKeyboard, TheWindowKeepsRunningAnsweringAndSmall) {
         QTest::qWait(50);
     }
     const long memory_after = resident_bytes();
+    const long heap_after = live_heap_bytes();
     EXPECT_LE(QApplication::allWidgets().size(), widgets_before + 50);
     EXPECT_LE(QApplication::topLevelWidgets().size(), windows_before + 2);
-    EXPECT_LT(memory_after - memory_before, 64L << 20) << "resident memory grew by " << (memory_after - memory_before);
+    EXPECT_LT(heap_after - heap_before, 8L << 20) << "the heap grew by " << (heap_after - heap_before);
+    EXPECT_LT(memory_after - memory_before, 128L << 20) << "resident memory grew by " << (memory_after - memory_before);
     EXPECT_GT(siege_watch.ticks(), 50);
     EXPECT_LE(siege_watch.longest_pause_ms(), pause_bound_ms);
     EXPECT_LE(most_open, 1) << "messages stacked";
     std::cout << "[ hostile  ] " << c.name << ": longest event-loop pause " << whole_run.longest_pause_ms()
               << " ms over the whole run, " << siege_watch.longest_pause_ms() << " ms while the keyboard went on; "
-              << kb->flood_count() << " reports sent unasked, " << dialogs_.messages.size() << " messages, memory "
-              << (memory_after - memory_before) / 1024 << " KiB" << std::endl;
+              << kb->flood_count() << " reports sent unasked, " << dialogs_.messages.size() << " messages, heap "
+              << (heap_after - heap_before) / 1024 << " KiB, resident " << (memory_after - memory_before) / 1024
+              << " KiB" << std::endl;
 
     // The unplug is seen at once, and the window still closes.
     kb->unplug();
