@@ -6,6 +6,8 @@
 // either what it was or the keyboard's whole record (never part of one), and
 // no record the keyboard has not sent goes back to it.
 
+#include <QFile>
+#include <QPushButton>
 #include <QTest>
 #include <chrono>
 #include <functional>
@@ -16,6 +18,7 @@
 #include "link/link_kind.h"
 #include "link/record_writes.h"
 #include "maint/backup_file.h"
+#include "maint/firmware_file.h"
 #include "maint/keyboard_jobs.h"
 #include "window_fixture.h"
 
@@ -47,7 +50,7 @@ const char* name_of(fault f) {
 bool is_reply_fault(fault f) { return f != fault::unplug && f != fault::restart_into_bootloader; }
 bool is_chunk_fault(fault f) { return f == fault::drop_chunk || f == fault::repeat_chunk || f == fault::swap_chunks; }
 
-enum class kind_of_transfer { initial_read, page_read, save, restore };
+enum class kind_of_transfer { initial_read, page_read, save, restore, firmware };
 
 // One transfer: how it starts, the reply that a reply fault hits, the
 // record the tool keeps of it and the report count at which a fault in the
@@ -170,6 +173,10 @@ std::vector<transfer> transfers() {
 
     t.push_back({"restore: a backup of two records", kind_of_transfer::restore, cmd::read_flayer, true,
                  record_ref::flayer(0), 10, {}, {}});
+    // The keyboard answers the request to prepare with a status; the image
+    // is some hundred reports, failed in the middle.
+    t.push_back({"firmware image", kind_of_transfer::firmware, cmd::maintenance_status, false,
+                 {record_kind::scan_params, 9999}, 40, {}, {}});
     return t;
 }
 
@@ -263,6 +270,24 @@ TEST_P(FaultTable, EndsTellsAndKeepsTheRecordWhole) {
             c.records.push_back({record_ref::flayer(0), layer});
             c.records.push_back({record_ref::tlayer(0), copy_of(w, record_ref::tlayer(0))});
             ASSERT_TRUE(w.start_restore(c, {}, [&](const backup::restore_job& j) { restore_succeeded = j.succeeded(); }));
+        } else if (t.kind == kind_of_transfer::firmware) {
+            bytes payload(20000);
+            for (size_t i = 0; i < payload.size(); ++i) payload[i] = uint8_t(i * 7);
+            const bytes file = firmware::make_keyboard_file(payload, 0x0203);
+            dialogs_.file_to_open = QString::fromStdString(folder_.file("fw.qvk"));
+            QFile out(dialogs_.file_to_open);
+            ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+            out.write(reinterpret_cast<const char*>(file.data()), qint64(file.size()));
+            out.close();
+            w.action(QStringLiteral("device_manager"))->trigger();
+            auto* choose = w.findChild<QPushButton*>(QStringLiteral("Button7"));
+            auto* go = w.findChild<QPushButton*>(QStringLiteral("Button8"));
+            ASSERT_TRUE(choose && go);
+            choose->click();
+            ASSERT_TRUE(go->isEnabled());
+            dialogs_.answer_yes = true; // "start the update?"
+            dialogs_.messages.clear();
+            go->click();
         } else {
             t.start(w);
         }
@@ -305,6 +330,9 @@ TEST_P(FaultTable, EndsTellsAndKeepsTheRecordWhole) {
             ASSERT_EQ(dialogs_.messages.size(), 1);
             EXPECT_TRUE(dialogs_.messages[0].contains(not_saved)) << dialogs_.messages[0].toStdString();
             EXPECT_TRUE(w.records().differs(t.record)); // still shown as unsaved
+        }
+        if (t.kind == kind_of_transfer::firmware && f == fault::never_answer) {
+            EXPECT_TRUE(dialogs_.messages.contains(no_answer)) << dialogs_.messages.join('|').toStdString();
         }
         if (t.kind == kind_of_transfer::restore) {
             ASSERT_TRUE(restore_succeeded.has_value());

@@ -54,6 +54,10 @@ constexpr const char* text_initial_read_silent =
 constexpr uint32_t txt_reply_broken = 9862;
 constexpr const char* text_reply_broken = "键盘发来的数据不完整，已丢弃，请重新读取。";
 
+// The reply a send waits for: `awaiting` names its command (a maintenance
+// request is answered with a status), or is 1 for a reply of the command sent.
+uint8_t awaited_reply(uint32_t command, uint8_t awaiting) { return awaiting > 1 ? awaiting : uint8_t(command); }
+
 template <size_t N, size_t Count>
 bool store_numbered(const std::vector<uint8_t>& from, uint32_t sub, std::array<record_bytes<N>, Count>& to) {
     if (sub >= Count) return false;
@@ -76,7 +80,7 @@ int Tmain_form::send_command(uint32_t command, uint8_t sub, uint16_t value16, ui
         // The battery poll runs on its own: it is no news to the user.
         if (command != cmd::read_battery) status_gate_.something_else();
         note_write_queued(command, sub, nullptr, 0);
-        if (awaiting != 0 && !save_check_) watch_reply(uint8_t(command));
+        if (awaiting != 0 && !save_check_) watch_reply(awaited_reply(command, awaiting));
     }
     return r;
 }
@@ -93,7 +97,7 @@ int Tmain_form::send_block(uint32_t command, uint8_t sub, const uint8_t* data, u
     // A block queued without the kick is part of a batch: the kicked one
     // that ends it is the one checked.
     if (r == 0 && kick) note_write_queued(command, sub, data, length);
-    if (r == 0 && kick && awaiting != 0 && !save_check_) watch_reply(uint8_t(command));
+    if (r == 0 && kick && awaiting != 0 && !save_check_) watch_reply(awaited_reply(command, awaiting));
     return r;
 }
 
