@@ -248,7 +248,16 @@ TEST_P(FaultTable, EndsTellsAndKeepsTheRecordWhole) {
         SCOPED_TRACE(std::string(t.name) + ", keyboard " + name_of(f));
 
         const bool initial = t.kind == kind_of_transfer::initial_read;
-        Tmain_form& w = fresh(!initial);
+        // A connection the last case left standing is used again (faster);
+        // the read after connecting and the firmware start afresh.
+        const bool again = window_ && window_->active_link() && !initial && t.kind != kind_of_transfer::firmware &&
+                           !window_->is_busy();
+        Tmain_form& w = again ? *window_ : fresh(!initial);
+        if (again) {
+            kb_->clear_faults();
+            dialogs_.answer_yes = false;
+            if (t.record.index < 1000) w.records().revert(t.record); // the last case's unsaved edit
+        }
         const bool keeps_record = t.record.index < 1000;
         if (t.prepare) t.prepare(w);
         ASSERT_TRUE(wait_until([&] { return !w.is_busy(); }));
