@@ -117,11 +117,17 @@ TEST_P(HostileKeyboard, TheWindowKeepsRunningAnsweringAndSmall) {
     const auto windows_before = QApplication::topLevelWidgets().size();
     const long memory_before = resident_bytes();
     const long heap_before = live_heap_bytes();
+    // First the keyboard alone, the window left on a page; then pages are
+    // opened again while it goes on.
+    if (QAction* a = w.action(QStringLiteral("fl_0"))) a->trigger();
+    loop_watch alone_watch;
+    QTest::qWait(int(std::chrono::milliseconds(siege).count() / 2));
+    const qint64 alone_pause = alone_watch.longest_pause_ms();
+    const int alone_ticks = alone_watch.ticks();
     loop_watch siege_watch;
-    const auto end = std::chrono::steady_clock::now() + siege;
+    const auto end = std::chrono::steady_clock::now() + siege / 2;
     size_t round = 0;
     while (std::chrono::steady_clock::now() < end) {
-        // Pages are opened again while it lasts.
         if (QAction* a = w.action(QString::fromLatin1(every_page[round++ % std::size(every_page)]))) a->trigger();
         QTest::qWait(50);
     }
@@ -131,11 +137,14 @@ TEST_P(HostileKeyboard, TheWindowKeepsRunningAnsweringAndSmall) {
     EXPECT_LE(QApplication::topLevelWidgets().size(), windows_before + 2);
     EXPECT_LT(heap_after - heap_before, 8L << 20) << "the heap grew by " << (heap_after - heap_before);
     EXPECT_LT(memory_after - memory_before, 128L << 20) << "resident memory grew by " << (memory_after - memory_before);
-    EXPECT_GT(siege_watch.ticks(), 50);
+    EXPECT_GT(alone_ticks, 30);
+    EXPECT_LE(alone_pause, pause_bound_ms);
+    EXPECT_GT(siege_watch.ticks(), 30);
     EXPECT_LE(siege_watch.longest_pause_ms(), pause_bound_ms);
     EXPECT_LE(most_open, 1) << "messages stacked";
     std::cout << "[ hostile  ] " << c.name << ": longest event-loop pause " << whole_run.longest_pause_ms()
-              << " ms over the whole run, " << siege_watch.longest_pause_ms() << " ms while the keyboard went on; "
+              << " ms over the whole run, " << alone_pause << " ms with the keyboard alone going on, "
+              << siege_watch.longest_pause_ms() << " ms while pages were opened meanwhile; "
               << kb->flood_count() << " reports sent unasked, " << dialogs_.messages.size() << " messages, heap "
               << (heap_after - heap_before) / 1024 << " KiB, resident " << (memory_after - memory_before) / 1024
               << " KiB" << std::endl;
