@@ -68,7 +68,7 @@ struct hostile_case {
 // The longest the event loop may pause. The tool aims at 100 ms; the bound
 // leaves room for sanitizers on a shared machine and still catches a window
 // that stops answering for stretches.
-constexpr qint64 pause_bound_ms = 1000;
+constexpr qint64 pause_bound_ms = 500;
 // How long the keyboard goes on after every page has been opened.
 constexpr auto siege = 3s;
 

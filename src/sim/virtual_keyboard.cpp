@@ -317,7 +317,10 @@ packet::packet64 virtual_keyboard::random_report() {
     p[4] = p[6] = p[7] = 0;
     p[packet::off_command] = uint8_t(std::uniform_int_distribution<unsigned>(0, packet::command_limit - 1)(random_));
     // Most reports are single ones: their header words are zero.
-    if (byte(random_) % 4 != 0) p[0] = packet::packet_type, p[1] = p[2] = p[3] = 0;
+    if (byte(random_) % 4 != 0) {
+        p[0] = packet::packet_type;
+        p[1] = p[2] = p[3] = 0;
+    }
     return p;
 }
 
