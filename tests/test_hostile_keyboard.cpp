@@ -101,6 +101,18 @@ TEST_P(HostileKeyboard, TheWindowKeepsRunningAnsweringAndSmall) {
     ASSERT_FALSE(w.connect_device(0));
     // The read ends, one way or another.
     ASSERT_TRUE(wait_until([&] { return !w.active_link() || (w.initial_read_finished() && !w.is_busy()); }, 20s));
+    const bool read_survived = w.active_link() != nullptr;
+    if (!read_survived) {
+        // The lies ended the connection: the pages then meet the keyboard
+        // lying only once they are open.
+        kb->clear_faults();
+        ASSERT_TRUE(wait_until([&] { return kb->plugged(); }));
+        w.set_task_busy(false);
+        detect_and_probe();
+        ASSERT_FALSE(w.connect_device(0));
+        ASSERT_TRUE(wait_until([&] { return w.initial_read_finished() && !w.is_busy(); }, 20s));
+        kb->set_hostile(c.mode, 26);
+    }
 
     for (const char* page : every_page) {
         SCOPED_TRACE(page);
@@ -142,7 +154,8 @@ TEST_P(HostileKeyboard, TheWindowKeepsRunningAnsweringAndSmall) {
     EXPECT_GT(siege_watch.ticks(), 30);
     EXPECT_LE(siege_watch.longest_pause_ms(), pause_bound_ms);
     EXPECT_LE(most_open, 1) << "messages stacked";
-    std::cout << "[ hostile  ] " << c.name << ": longest event-loop pause " << whole_run.longest_pause_ms()
+    std::cout << "[ hostile  ] " << c.name << (read_survived ? "" : " (the read after connecting ended the connection)")
+              << ": longest event-loop pause " << whole_run.longest_pause_ms()
               << " ms over the whole run, " << alone_pause << " ms with the keyboard alone going on, "
               << siege_watch.longest_pause_ms() << " ms while pages were opened meanwhile; "
               << kb->flood_count() << " reports sent unasked, " << dialogs_.messages.size() << " messages, heap "
