@@ -386,8 +386,11 @@ TEST_F(PageReads, BrokenOrStrayRepliesEndTheAwaitedReadWithoutStoring) {
             break;
         }
         EXPECT_EQ(stored, c.stored);
+        // A broken reply is told once (its later chunks break again, unasked).
+        const QString broken_text = QString::fromUtf8("键盘发来的数据不完整，已丢弃，请重新读取。");
+        EXPECT_EQ(dialogs_.messages, c.broken ? QStringList{broken_text} : QStringList{});
+        dialogs_.messages.clear();
     }
-    EXPECT_TRUE(dialogs_.messages.isEmpty());
 }
 
 TEST_F(PageReads, FailedWriteShowsTheSendErrorAndEndsTheBusyState) {

@@ -667,6 +667,8 @@ TEST_F(MaintPages, AnEditedAddressIsNotOfferedAfterTheSkinChangeReconnects) {
     Tmain_form& w = connect(kind_usb);
     device_settings_page* page = open_settings(w);
     ASSERT_TRUE(page);
+    // The page's own read on opening has gone: a busy window keeps its skin.
+    ASSERT_TRUE(wait_until([&] { return !w.is_busy(); }));
     const QString before = page->mac_box(2)->text();
     QTimer::singleShot(0, [&] {
         auto* d = qobject_cast<Tdev_cfg_modify_mac_addr*>(QApplication::activeModalWidget());

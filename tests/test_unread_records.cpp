@@ -37,6 +37,7 @@ using bytes = std::vector<uint8_t>;
 const QString refused_text = QString::fromUtf8(
     "这项数据尚未从当前连接的键盘读取，写入会覆盖键盘内保存的数据，因此没有发送。请先从键盘读取。");
 const QString lighting_caption = QString::fromUtf8("读取失败");
+const QString broken_text = QString::fromUtf8("键盘发来的数据不完整，已丢弃，请重新读取。");
 
 // Whether the keyboard received any report of `command`.
 bool received_command(const sim::virtual_keyboard& kb, uint8_t command) {
@@ -311,6 +312,9 @@ TEST_F(UnreadLayer, LayerWhoseReadBrokeIsNotSavedUntilReadLoadedOrCleared) {
         reply_broken(*kb, k.read, 3, k.size);
         ASSERT_TRUE(wait_until([&] { return !w.is_busy(); }));
         settle();
+        // The user is told the read broke.
+        EXPECT_EQ(dialogs_.messages, QStringList{broken_text});
+        dialogs_.messages.clear();
 
         // The page says the layer was not read, Save is off, and a save
         // that still comes through is refused.
@@ -424,6 +428,8 @@ TEST_F(UnreadMacro, GroupWhoseReadBrokeIsNotSavedUntilReadOrLoaded) {
     reply_broken(*kb, cmd::read_macro, 0, record_size::macro_group);
     ASSERT_TRUE(wait_until([&] { return !w.is_busy(); }));
     settle();
+    EXPECT_EQ(dialogs_.messages, QStringList{broken_text});
+    dialogs_.messages.clear();
 
     // Not read: no steps shown, Save off, the bar offers the read again.
     EXPECT_EQ(non_empty_rows(f), 0);

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <numeric>
 #include <optional>
 #include <thread>
@@ -27,6 +28,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using bytes = std::vector<uint8_t>;
+using keyboard_packets = std::function<std::optional<packet::packet64>(std::chrono::milliseconds)>;
 
 // What the link received for one command: a single report's 56 payload
 // bytes, or a reassembled long block with the sub value of its chunks.
@@ -701,6 +703,158 @@ TEST_F(keyboard, UnplugAfterCountsTheReportsThatStillArrive) {
     EXPECT_EQ(device->received_count(), 3u);
     EXPECT_FALSE(device->plugged());
     EXPECT_FALSE(transport->open(device->open_path()));
+}
+
+// The chunk indexes of the next reply, in the order they came.
+std::vector<uint32_t> chunk_order(keyboard_packets& next) {
+    std::vector<uint32_t> out;
+    while (auto p = next(200ms)) {
+        out.push_back(packet::chunk_index_of(p->data()));
+        if (packet::position_of(p->data()) == packet::last) break;
+    }
+    return out;
+}
+
+TEST_F(keyboard, RepeatedAndSwappedChunksBreakOnlyTheNextReply) {
+    const size_t chunks = (record_size::kb_layout + packet::chunk_data_max - 1) / packet::chunk_data_max;
+    std::vector<uint32_t> in_order(chunks);
+    std::iota(in_order.begin(), in_order.end(), 0u);
+    keyboard_packets next = [this](std::chrono::milliseconds t) { return next_packet(t); };
+    struct fault_case {
+        const char* what;
+        std::function<void()> set;
+        std::vector<uint32_t> order;
+    };
+    std::vector<uint32_t> repeated = in_order, swapped = in_order;
+    repeated.insert(repeated.begin() + 4, 3u);
+    std::swap(swapped[1], swapped[2]);
+    const fault_case cases[] = {
+        {"chunk 3 twice", [this] { device->repeat_chunk(cmd::read_layout, 3); }, repeated},
+        {"two chunks swapped", [this] { device->swap_chunks(cmd::read_layout); }, swapped},
+    };
+    for (const fault_case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.set();
+        send(cmd::read_layout);
+        EXPECT_EQ(chunk_order(next), c.order);
+        send(cmd::read_layout);
+        EXPECT_EQ(chunk_order(next), in_order);
+    }
+}
+
+TEST_F(keyboard, RestartAfterCountsTheReportsThenComesBackAsTheBootloader) {
+    device->restart_after(3, kind_usb_boot);
+    for (int i = 0; i < 5; ++i) link->queue_command(cmd::rhythm_step, uint8_t(i), 0, 0, true);
+    ASSERT_TRUE(sink.wait_for(msg::link_lost));
+    EXPECT_EQ(device->received_count(), 3u);
+    EXPECT_TRUE(wait_listed(kind_usb_boot));
+}
+
+// ---------------------------------------------------------------- hostile
+
+// Every packet that reaches the link in a short while after asking for the
+// lighting record (a chunked reply) and the scan parameters (a single one).
+std::vector<packet::packet64> hostile_run(sim::virtual_keyboard::hostile mode, uint32_t seed) {
+    auto device = std::make_shared<sim::virtual_keyboard>(kind_usb, "QVK Test", 0x0105);
+    device->set_report_interval(0us);
+    auto transport = std::make_shared<sim::virtual_transport>();
+    transport->add(device);
+    device_bus bus;
+    bus.add(transport);
+    recording_sink sink;
+    hidconnect link(&sink, kind_usb, 0, device->open_path(), bus);
+    EXPECT_FALSE(link.start());
+    device->set_hostile(mode, seed);
+    link.queue_command(cmd::read_lighting, 0, 0, 0, true);
+    link.queue_command(cmd::read_scan_params, 0, 0, 0, true);
+    std::vector<packet::packet64> out;
+    const auto end = std::chrono::steady_clock::now() + 300ms;
+    while (std::chrono::steady_clock::now() < end && out.size() < 200) {
+        packet::packet64 p;
+        if (link.pending_replies() != 0 && !link.pop_reply(p.data()))
+            out.push_back(p);
+        else
+            std::this_thread::sleep_for(1ms);
+    }
+    device->clear_faults();
+    return out;
+}
+
+TEST(HostileKeyboard, RepliesAreValidlyFramedLiesRepeatableFromTheirSeed) {
+    using hostile = sim::virtual_keyboard::hostile;
+    const bytes lighting = sim::virtual_keyboard(kind_usb, "x", 1).record(cmd::read_lighting);
+    for (hostile mode : {hostile::random_contents, hostile::absurd_totals, hostile::unasked_replies}) {
+        SCOPED_TRACE(int(mode));
+        const auto first = hostile_run(mode, 7);
+        ASSERT_FALSE(first.empty());
+        EXPECT_EQ(hostile_run(mode, 7), first);
+        EXPECT_NE(hostile_run(mode, 8), first);
+        bool whole_lighting = false, unasked = false;
+        data_rebuild rebuild(uint32_t(lighting.size()));
+        for (const auto& p : first) {
+            EXPECT_EQ(packet::type_of(p.data()), packet::packet_type);
+            const uint8_t c = packet::command_of(p.data());
+            unasked |= c != cmd::read_lighting && c != cmd::read_scan_params;
+            if (c == cmd::read_lighting && packet::chunk_length_of(p.data()) != 0 &&
+                rebuild.add_chunk(p.data()) == data_rebuild::complete)
+                whole_lighting |= bytes(rebuild.data(), rebuild.data() + lighting.size()) == lighting;
+        }
+        // The lies: the record does not arrive as the keyboard holds it, or
+        // replies to what nobody asked come with it.
+        if (mode == hostile::unasked_replies) {
+            EXPECT_TRUE(unasked);
+        } else {
+            EXPECT_FALSE(whole_lighting);
+        }
+    }
+}
+
+TEST(HostileKeyboard, FloodsKeepTheWireFullWithoutPilingUp) {
+    using hostile = sim::virtual_keyboard::hostile;
+    for (hostile mode : {hostile::report_flood, hostile::status_flood}) {
+        SCOPED_TRACE(int(mode));
+        auto device = std::make_shared<sim::virtual_keyboard>(kind_ble, "QVK Test", 0x0105);
+        device->set_report_interval(100us);
+        auto raw = device->open();
+        ASSERT_TRUE(raw);
+        device->set_hostile(mode, 3);
+        // Nobody reads: the device holds only a few reports.
+        for (int i = 0; i < 2000 && device->flood_count() == 0; ++i) std::this_thread::sleep_for(1ms);
+        std::this_thread::sleep_for(50ms);
+        const size_t unread = device->flood_count();
+        EXPECT_GE(unread, 1u);
+        EXPECT_LE(unread, 8u);
+        // Read, it keeps coming.
+        uint8_t buf[65];
+        size_t got = 0, statuses = 0;
+        const auto end = std::chrono::steady_clock::now() + 5s;
+        while (got < 50 && std::chrono::steady_clock::now() < end)
+            if (raw->read(buf, sizeof buf, 5) > 0) {
+                ++got;
+                EXPECT_EQ(buf[0], packet::report_id_ble);
+                statuses += buf[1 + packet::off_command] == cmd::maintenance_status;
+            }
+        EXPECT_EQ(got, 50u);
+        if (mode == hostile::status_flood) {
+            EXPECT_EQ(statuses, got);
+        }
+        device->clear_faults();
+        const size_t after = device->flood_count();
+        std::this_thread::sleep_for(20ms);
+        EXPECT_EQ(device->flood_count(), after); // the flood ends with the faults
+    }
+}
+
+TEST_F(keyboard, AStallHoldsTheRestOfAChunkedReplyBack) {
+    // Far longer than the test looks: the second half is simply not there.
+    device->set_stall(10s);
+    device->set_hostile(sim::virtual_keyboard::hostile::stall_mid_reply);
+    send(cmd::read_layout);
+    ASSERT_TRUE(next_packet());
+    size_t got = 1;
+    while (next_packet(200ms)) ++got;
+    const size_t chunks = (record_size::kb_layout + packet::chunk_data_max - 1) / packet::chunk_data_max;
+    EXPECT_EQ(got, chunks / 2);
 }
 
 TEST_F(keyboard, ALinkLostToUnpluggingStaysLostAfterPluggingBackIn) {

@@ -568,6 +568,7 @@ QWidget* Tmain_form::page_panel(int index) const {
 
 void Tmain_form::set_task_busy(bool on) {
     update_busy_colour();
+    if (reply_timer_) reply_timer_->stop();
     task_busy_ = on;
     awaiting_reply_ = 0;
     if (on)
@@ -599,6 +600,7 @@ void Tmain_form::set_busy(int mode, uint8_t awaiting) {
     case 1:
         awaiting_reply_ = 0;
         activity_indicator_->stop();
+        if (reply_timer_) reply_timer_->stop();
         break;
     case 0:
         if (awaiting_reply_ == 0) activity_indicator_->stop();

@@ -265,6 +265,8 @@ public:
     QString name_of_record(record_ref r) const override { return record_title(r); }
     // How long the keyboard may take with the next report of a job's reply.
     void set_job_reply_timeout(int ms) { job_reply_timeout_ms_ = ms; }
+    // How long a read waits in silence for the keyboard's answer.
+    void set_reply_timeout(int ms) { reply_timeout_ms_ = ms; }
 
 protected:
     bool event(QEvent* e) override;
@@ -434,6 +436,15 @@ private:
     std::shared_ptr<running_job> job_;
     QTimer* job_timer_ = nullptr;
     int job_reply_timeout_ms_ = 3000;
+    // The read the window waits for: the keyboard's silence ends it.
+    void watch_reply(uint8_t command);
+    void heard_reply(uint8_t command);
+    void on_reply_timeout();
+    QTimer* reply_timer_ = nullptr;
+    int reply_timeout_ms_ = 3000;
+    uint8_t watched_command_ = 0;
+    // The step of the read after connecting that was asked for again.
+    unsigned retried_step_ = unsigned(-1);
     QString restore_offer_name_, restore_offer_path_;
     // One program at a time talks to a keyboard: the connected one's lock.
     // False (and the user told which process has it) when another holds it.

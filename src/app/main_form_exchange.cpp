@@ -45,6 +45,19 @@ constexpr uint32_t txt_lighting_unread = 9102;
 constexpr const char* text_lighting_unread =
     "未能从键盘读取灯光配置，灯光相关的页面已锁定。是否现在重新读取灯光配置？";
 
+// Texts of a read the keyboard did not complete.
+constexpr uint32_t txt_no_answer = 9860;
+constexpr const char* text_no_answer = "键盘没有回应，数据未能读取。请检查连接后再试。";
+constexpr uint32_t txt_initial_read_silent = 9861;
+constexpr const char* text_initial_read_silent =
+    "键盘没有回应连接后的读取，已断开连接。请检查键盘后重新连接。";
+constexpr uint32_t txt_reply_broken = 9862;
+constexpr const char* text_reply_broken = "键盘发来的数据不完整，已丢弃，请重新读取。";
+
+// The reply a send waits for: `awaiting` names its command (a maintenance
+// request is answered with a status), or is 1 for a reply of the command sent.
+uint8_t awaited_reply(uint32_t command, uint8_t awaiting) { return awaiting > 1 ? awaiting : uint8_t(command); }
+
 template <size_t N, size_t Count>
 bool store_numbered(const std::vector<uint8_t>& from, uint32_t sub, std::array<record_bytes<N>, Count>& to) {
     if (sub >= Count) return false;
@@ -67,6 +80,7 @@ int Tmain_form::send_command(uint32_t command, uint8_t sub, uint16_t value16, ui
         // The battery poll runs on its own: it is no news to the user.
         if (command != cmd::read_battery) status_gate_.something_else();
         note_write_queued(command, sub, nullptr, 0);
+        if (awaiting != 0 && !save_check_) watch_reply(awaited_reply(command, awaiting));
     }
     return r;
 }
@@ -83,6 +97,7 @@ int Tmain_form::send_block(uint32_t command, uint8_t sub, const uint8_t* data, u
     // A block queued without the kick is part of a batch: the kicked one
     // that ends it is the one checked.
     if (r == 0 && kick) note_write_queued(command, sub, data, length);
+    if (r == 0 && kick && awaiting != 0 && !save_check_) watch_reply(awaited_reply(command, awaiting));
     return r;
 }
 
@@ -142,6 +157,7 @@ void Tmain_form::on_report_queued() {
     if (!active_link_ || closing_ || active_link_->pending_replies() == 0) return;
     packet::packet64 p;
     if (active_link_->pop_reply(p.data())) return;
+    heard_reply(packet::command_of(p.data()));
     if (const uint8_t c = packet::command_of(p.data()); c != cmd::maintenance_status && c != cmd::read_battery)
         status_gate_.something_else();
     if (is_keyboard_kind(active_link_->get_kind())) {
@@ -186,9 +202,62 @@ void Tmain_form::show_statuses(const packet::packet64& first) {
 
 bool Tmain_form::reassemble(const packet::packet64& p, uint32_t capacity, std::vector<uint8_t>& record,
                             uint32_t& sub, bool& broke) {
-    const int r = reassembly_.add(packet::command_of(p.data()), capacity, p.data(), record, sub);
+    const uint8_t command = packet::command_of(p.data());
+    const int r = reassembly_.add(command, capacity, p.data(), record, sub);
     broke = r == data_rebuild::error;
+    // A page's read whose answer broke is over: the user learns it once
+    // (the rest of the broken reply breaks again, with no read waiting).
+    if (broke && !task_busy_ && !save_check_ && awaiting_reply_ != 0 && watched_command_ == command) {
+        set_busy(1, 0);
+        dialogs_->show_message(lng(txt_reply_broken, text_reply_broken));
+    }
     return r == data_rebuild::complete;
+}
+
+// ---------------------------------------------------------------- silence
+
+// Every read the window waits for (a page's read, each request of the read
+// after connecting) ends when the keyboard stays silent about it for the
+// reply time-out: a keyboard that never answers cannot leave the window busy
+// for good. Each report of the awaited reply starts the time again, so a
+// long reply on a slow link is not cut short.
+void Tmain_form::watch_reply(uint8_t command) {
+    if (!reply_timer_) {
+        reply_timer_ = new QTimer(this);
+        reply_timer_->setSingleShot(true);
+        connect(reply_timer_, &QTimer::timeout, this, &Tmain_form::on_reply_timeout);
+    }
+    watched_command_ = command;
+    reply_timer_->start(reply_timeout_ms_);
+}
+
+void Tmain_form::heard_reply(uint8_t command) {
+    if (reply_timer_ && reply_timer_->isActive() && command == watched_command_) reply_timer_->start(reply_timeout_ms_);
+}
+
+void Tmain_form::on_reply_timeout() {
+    if (!active_link_ || closing_ || job_) return;
+    if (task_busy_) {
+        if (initial_read_.finished || !is_keyboard_kind(active_link_->get_kind())) return;
+        // One request of the read after connecting is asked once more (a
+        // reply lost on the way); a second silence ends the connection,
+        // whose records could not all be read.
+        const unsigned step = initial_read_.first_missing();
+        if (step < initial_read_step_count && retried_step_ != step) {
+            retried_step_ = step;
+            reassembly_.drop(watched_command_);
+            continue_initial_read();
+            return;
+        }
+        teardown_pages();
+        disconnect_device();
+        dialogs_->show_message(lng(txt_initial_read_silent, text_initial_read_silent));
+        return;
+    }
+    if (awaiting_reply_ == 0 || save_check_) return;
+    reassembly_.drop(watched_command_);
+    set_busy(1, 0);
+    dialogs_->show_message(lng(txt_no_answer, text_no_answer));
 }
 
 void Tmain_form::route_keyboard_reply(const packet::packet64& p) {
@@ -283,7 +352,9 @@ void Tmain_form::route_keyboard_reply(const packet::packet64& p) {
         continue_initial_read();
         break;
     case cmd::read_battery:
-        set_busy(1, 0);
+        // The battery is read without waiting: its reply, which may come
+        // while a page waits for its own, ends no wait but its own.
+        if (awaiting_reply_ == 0) set_busy(1, 0);
         if (batt_) batt_->update_from_reply(payload_of(p));
         break;
     // Backlight values the keyboard reports are kept in the lighting record
@@ -384,6 +455,7 @@ void Tmain_form::continue_initial_read() {
     const uint8_t sub =
         initial_read_sub(step, state[layer_state::off_default_flayer], state[layer_state::off_active_tlayer]);
     active_link_->queue_command(initial_read_steps[step].command, sub, 0, 0, true);
+    watch_reply(initial_read_steps[step].command);
 }
 
 void Tmain_form::clear_read_state() {
@@ -395,6 +467,8 @@ void Tmain_form::clear_read_state() {
     records_->forget_keyboard();
     status_gate_.reset();
     waiting_status_.reset();
+    retried_step_ = unsigned(-1);
+    if (reply_timer_) reply_timer_->stop();
 }
 
 // ---------------------------------------------------------------- lighting read again

@@ -23,6 +23,8 @@ public:
 
     bool in_progress(uint8_t command) const { return slots_.count(command) != 0; }
     void clear() { slots_.clear(); }
+    // Drops what arrived of a reply that will not be completed.
+    void drop(uint8_t command) { slots_.erase(command); }
 
 private:
     std::map<uint8_t, std::unique_ptr<data_rebuild>> slots_;

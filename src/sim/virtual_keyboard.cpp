@@ -42,7 +42,7 @@ private:
 virtual_keyboard::virtual_keyboard(uint32_t kind, std::string name, uint16_t firmware_version, unsigned number)
     : firmware_(std::move(name), firmware_version), kind_(kind), number_(number) {}
 
-virtual_keyboard::~virtual_keyboard() = default;
+virtual_keyboard::~virtual_keyboard() { stop_flood(); }
 
 uint32_t virtual_keyboard::kind() const {
     std::lock_guard<std::mutex> g(lock_);
@@ -240,11 +240,120 @@ void virtual_keyboard::unplug_after(size_t reports) {
     if (reports == 0) unplug();
 }
 
+void virtual_keyboard::repeat_chunk(uint8_t command, uint32_t chunk_index) {
+    std::lock_guard<std::mutex> g(lock_);
+    repeated_chunk_[command] = chunk_index;
+}
+
+void virtual_keyboard::swap_chunks(uint8_t command) {
+    std::lock_guard<std::mutex> g(lock_);
+    swapped_.insert(command);
+}
+
+void virtual_keyboard::restart_after(size_t reports, uint32_t kind) {
+    {
+        std::lock_guard<std::mutex> g(lock_);
+        restart_countdown_.emplace(reports, kind);
+    }
+    if (reports == 0) {
+        {
+            std::lock_guard<std::mutex> g(lock_);
+            restart_countdown_.reset();
+        }
+        restart_as(kind);
+    }
+}
+
 void virtual_keyboard::clear_faults() {
+    stop_flood();
     std::lock_guard<std::mutex> g(lock_);
     muted_.clear();
     dropped_chunk_.clear();
+    repeated_chunk_.clear();
+    swapped_.clear();
     unplug_countdown_.reset();
+    restart_countdown_.reset();
+    hostile_ = hostile::none;
+}
+
+void virtual_keyboard::set_hostile(hostile mode, uint32_t seed) {
+    stop_flood();
+    {
+        std::lock_guard<std::mutex> g(lock_);
+        hostile_ = mode;
+        random_.seed(seed);
+        flood_count_ = 0;
+        flood_stop_ = false;
+    }
+    if (mode == hostile::report_flood || mode == hostile::status_flood) flood_thread_ = std::thread([this] { flood(); });
+}
+
+void virtual_keyboard::set_stall(std::chrono::milliseconds stall) {
+    std::lock_guard<std::mutex> g(lock_);
+    stall_ = stall;
+}
+
+size_t virtual_keyboard::flood_count() const {
+    std::lock_guard<std::mutex> g(lock_);
+    return flood_count_;
+}
+
+void virtual_keyboard::stop_flood() {
+    {
+        std::lock_guard<std::mutex> g(lock_);
+        flood_stop_ = true;
+    }
+    changed_.notify_all();
+    if (flood_thread_.joinable()) flood_thread_.join();
+}
+
+// Any report a device could send: a random command, random contents, and
+// now and then the header of a chunk with random fields.
+packet::packet64 virtual_keyboard::random_report() {
+    packet::packet64 p{};
+    std::uniform_int_distribution<unsigned> byte(0, 255);
+    for (auto& b : p) b = uint8_t(byte(random_));
+    p[0] = uint8_t((p[0] & ~packet::type_mask) | packet::packet_type);
+    p[4] = p[6] = p[7] = 0;
+    p[packet::off_command] = uint8_t(std::uniform_int_distribution<unsigned>(0, packet::command_limit - 1)(random_));
+    // Most reports are single ones: their header words are zero.
+    if (byte(random_) % 4 != 0) {
+        p[0] = packet::packet_type;
+        p[1] = p[2] = p[3] = 0;
+    }
+    return p;
+}
+
+// Sends reports nobody asked for as fast as the host takes them: a new one
+// goes whenever fewer than a few wait for each open handle, so the flood
+// keeps the wire full without piling up in the device.
+void virtual_keyboard::flood() {
+    constexpr size_t backlog = 4;
+    std::unique_lock<std::mutex> g(lock_);
+    while (!flood_stop_) {
+        const auto pause = std::max<std::chrono::microseconds>(interval_, std::chrono::microseconds(200));
+        changed_.wait_for(g, pause, [&] { return flood_stop_; });
+        if (flood_stop_) break;
+        bool room = false;
+        for (virtual_handle* h : handles_)
+            if (alive(h) && h->input.size() < backlog) room = true;
+        if (!room) continue;
+        packet::packet64 p = hostile_ == hostile::status_flood
+                                 ? keyboard_firmware::status_reply(uint8_t(std::uniform_int_distribution<unsigned>(0, 40)(random_)))
+                                 : random_report();
+        packet::report65 r{};
+        r[0] = report_id();
+        std::memcpy(&r[1], p.data(), p.size());
+        const auto now = clock::now();
+        const auto due = std::max(now, next_read_slot_);
+        next_read_slot_ = due + interval_;
+        for (virtual_handle* h : handles_)
+            if (alive(h) && h->input.size() < backlog) h->input.push_back({due, r});
+        ++flood_count_;
+        g.unlock();
+        changed_.notify_all();
+        g.lock();
+    }
 }
 
 std::unique_ptr<hid_device_handle> virtual_keyboard::open() {
@@ -318,6 +427,7 @@ int virtual_keyboard::write_from(virtual_handle* h, const uint8_t* buf, size_t l
     packet::report65 r{};
     std::memcpy(r.data(), buf, std::min(len, r.size()));
     bool unplug_now = false;
+    uint32_t restart_kind = 0;
     {
         std::lock_guard<std::mutex> g(lock_);
         if (!alive(h)) return -1;
@@ -325,6 +435,10 @@ int virtual_keyboard::write_from(virtual_handle* h, const uint8_t* buf, size_t l
         if (unplug_countdown_ && --*unplug_countdown_ == 0) {
             unplug_countdown_.reset();
             unplug_now = true;
+        }
+        if (restart_countdown_ && --restart_countdown_->first == 0) {
+            restart_kind = restart_countdown_->second;
+            restart_countdown_.reset();
         }
         h->writing = true;
     }
@@ -336,23 +450,87 @@ int virtual_keyboard::write_from(virtual_handle* h, const uint8_t* buf, size_t l
     }
     changed_.notify_all();
     if (unplug_now) unplug();
+    if (restart_kind != 0) restart_as(restart_kind);
     return int(len);
+}
+
+void virtual_keyboard::apply_reply_faults(std::vector<packet::packet64>& replies) {
+    const uint8_t command = packet::command_of(replies.front().data());
+    if (packet::chunk_length_of(replies.front().data()) == 0) return;
+    auto index_is = [](uint32_t index) {
+        return [index](const packet::packet64& p) { return packet::chunk_index_of(p.data()) == index; };
+    };
+    if (auto drop = dropped_chunk_.find(command); drop != dropped_chunk_.end()) {
+        std::erase_if(replies, index_is(drop->second));
+        dropped_chunk_.erase(drop);
+    }
+    if (auto repeat = repeated_chunk_.find(command); repeat != repeated_chunk_.end()) {
+        auto it = std::find_if(replies.begin(), replies.end(), index_is(repeat->second));
+        if (it != replies.end()) replies.insert(it, *it);
+        repeated_chunk_.erase(repeat);
+    }
+    if (swapped_.erase(command) && replies.size() >= 2) {
+        const size_t at = replies.size() > 2 ? 1 : 0;
+        std::swap(replies[at], replies[at + 1]);
+    }
+}
+
+void virtual_keyboard::make_hostile(std::vector<packet::packet64>& replies) {
+    std::uniform_int_distribution<unsigned> byte(0, 255);
+    switch (hostile_) {
+    case hostile::random_contents:
+        for (auto& p : replies) {
+            const size_t from = packet::chunk_length_of(p.data()) != 0 ? packet::off_chunk_data : packet::off_block_data;
+            for (size_t i = from; i < p.size(); ++i) p[i] = uint8_t(byte(random_));
+        }
+        break;
+    case hostile::absurd_totals: {
+        const uint32_t total = std::uniform_int_distribution<uint32_t>(0, packet::total_length_max)(random_);
+        for (auto& p : replies) {
+            if (packet::chunk_length_of(p.data()) == 0) continue;
+            const uint32_t word = packet::read_u32(p.data());
+            packet::write_u32(p.data(), (word & 0x3FF) | (total << 10));
+        }
+        break;
+    }
+    case hostile::unasked_replies: {
+        static constexpr uint8_t reads[] = {31, 33, 38, 39, 40, 41, 43, 45, 47, 49, 60, 69, 73, 76};
+        const unsigned extra = 1 + byte(random_) % 3;
+        for (unsigned n = 0; n < extra; ++n) {
+            const uint8_t command = reads[byte(random_) % std::size(reads)];
+            std::vector<uint8_t> data(1 + std::uniform_int_distribution<size_t>(0, 2100)(random_));
+            for (auto& b : data) b = uint8_t(byte(random_));
+            for (const auto& p : keyboard_firmware::record_reply(command, byte(random_), data)) replies.push_back(p);
+        }
+        break;
+    }
+    default: break;
+    }
 }
 
 void virtual_keyboard::send_replies(std::vector<packet::packet64> replies, virtual_handle* to) {
     if (replies.empty()) return;
-    const uint8_t command = packet::command_of(replies.front().data());
+    size_t stall_at = replies.size();
+    std::chrono::milliseconds stall{0};
     {
         std::lock_guard<std::mutex> g(lock_);
-        if (muted_.count(command)) return;
-        auto drop = dropped_chunk_.find(command);
-        if (drop != dropped_chunk_.end() && packet::chunk_length_of(replies.front().data()) != 0) {
-            const uint32_t index = drop->second;
-            dropped_chunk_.erase(drop);
-            std::erase_if(replies, [&](const packet::packet64& p) { return packet::chunk_index_of(p.data()) == index; });
+        if (muted_.count(packet::command_of(replies.front().data()))) return;
+        apply_reply_faults(replies);
+        make_hostile(replies);
+        if (hostile_ == hostile::stall_mid_reply && replies.size() >= 2 &&
+            packet::chunk_length_of(replies.front().data()) != 0) {
+            stall_at = replies.size() / 2;
+            stall = stall_;
         }
     }
-    for (const auto& p : replies) reply(p, to);
+    for (size_t i = 0; i < replies.size(); ++i) {
+        if (i == stall_at) {
+            // Nothing more leaves the device until the stall is over.
+            std::lock_guard<std::mutex> g(lock_);
+            next_read_slot_ = std::max(clock::now(), next_read_slot_) + stall;
+        }
+        reply(replies[i], to);
+    }
 }
 
 void virtual_keyboard::handle_report(const packet::report65& report, virtual_handle* from) {

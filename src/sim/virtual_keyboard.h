@@ -16,9 +16,11 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <random>
 #include <set>
 #include <span>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "link/packet.h"
@@ -91,7 +93,33 @@ public:
     void never_answer(uint8_t command);                 // replies to it are swallowed
     void drop_chunk(uint8_t command, uint32_t chunk_index); // in the next chunked reply of command only
     void unplug_after(size_t reports);                  // unplug once this many more reports arrived
+    // In the next chunked reply of command only: chunk_index is sent twice
+    // in a row.
+    void repeat_chunk(uint8_t command, uint32_t chunk_index);
+    // In the next chunked reply of command only: two neighbouring chunks
+    // (the second and third, or the first two of a reply of two) swap places.
+    void swap_chunks(uint8_t command);
+    // Restarts as `kind` (a bootloader, say) once this many more reports
+    // arrived, in the middle of whatever the host was sending.
+    void restart_after(size_t reports, uint32_t kind);
+    // Ends the faults above and any hostile mode.
     void clear_faults();
+
+    // A hostile device: replies that are framed as they should be but lie.
+    // Random choices come from the seed, so a run can be repeated.
+    enum class hostile : uint8_t {
+        none,
+        random_contents, // every reply's data (not its header) is random
+        absurd_totals,   // chunked replies announce random totals, up to the field's maximum
+        unasked_replies, // each reply comes with replies to commands nobody sent
+        report_flood,    // reports of random commands and contents arrive on their own, as fast as the wire allows
+        status_flood,    // maintenance statuses arrive on their own, as fast as the wire allows
+        stall_mid_reply, // a chunked reply stops half-way for the stall time, then goes on
+    };
+    void set_hostile(hostile mode, uint32_t seed = 1);
+    void set_stall(std::chrono::milliseconds stall); // 2 s by default
+    // Reports sent by the flood modes so far.
+    size_t flood_count() const;
 
     // Every report the device received, in order (65 bytes each).
     std::vector<packet::report65> received() const;
@@ -147,6 +175,12 @@ private:
 
     bool alive(const virtual_handle* h) const; // under lock_
     void send_replies(std::vector<packet::packet64> replies, virtual_handle* to);
+    // Chunk faults and hostile changes to the replies about to go, under lock_.
+    void apply_reply_faults(std::vector<packet::packet64>& replies);
+    void make_hostile(std::vector<packet::packet64>& replies);
+    packet::packet64 random_report();
+    void flood();
+    void stop_flood();
 
     keyboard_firmware firmware_;
     mutable std::mutex lock_;
@@ -162,6 +196,15 @@ private:
     std::set<uint8_t> muted_;
     std::map<uint8_t, uint32_t> dropped_chunk_;
     std::optional<size_t> unplug_countdown_;
+    std::map<uint8_t, uint32_t> repeated_chunk_;
+    std::set<uint8_t> swapped_;
+    std::optional<std::pair<size_t, uint32_t>> restart_countdown_; // reports left, kind
+    hostile hostile_ = hostile::none;
+    std::mt19937 random_{1};
+    std::chrono::milliseconds stall_{2000};
+    size_t flood_count_ = 0;
+    bool flood_stop_ = false;
+    std::thread flood_thread_;
     clock::time_point next_write_slot_{};
     clock::time_point next_read_slot_{};
     std::vector<packet::report65> received_;
