@@ -1,4 +1,4 @@
-#include "app/device_settings_page.h"
+#include "maint/device_settings_page.h"
 
 #include <QComboBox>
 #include <QEvent>
@@ -12,7 +12,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-#include "app/dev_cfg_modify_ble_mac_addr.h"
+#include "maint/dev_cfg_modify_ble_mac_addr.h"
 #include "common/text_codec.h"
 #include "link/command_catalogue.h"
 #include "link/keyboard_records.h"
