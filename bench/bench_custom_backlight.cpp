@@ -15,7 +15,7 @@
 #include <string>
 
 #include "functions/key_code_convert.h"
-#include "layers/kb_layout.h"
+#include "common/kb_layout.h"
 #include "lighting/custom_backlight_page.h"
 #include "link/keyboard_records.h"
 #include "sim/default_records.h"

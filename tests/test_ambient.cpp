@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 #include <vector>
 
-#include "layers/kb_layout.h"
+#include "common/kb_layout.h"
 #include "lighting/ambient_groups.h"
 #include "lighting/bead_settings.h"
 #include "link/command_catalogue.h"

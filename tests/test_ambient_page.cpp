@@ -14,7 +14,7 @@
 #include <fstream>
 
 #include "common/ini_file.h"
-#include "layers/kb_layout.h"
+#include "common/kb_layout.h"
 #include "lighting/ambient_groups.h"
 #include "lighting/ambient_page.h"
 #include "lighting/bead_page.h"

@@ -7,7 +7,7 @@
 #include <QComboBox>
 #include <QLabel>
 
-#include "layers/kb_layout.h"
+#include "common/kb_layout.h"
 #include "lighting/backlight_page.h"
 #include "lighting/led_state.h"
 #include "lighting_fixture.h"

@@ -10,7 +10,7 @@
 #include <random>
 #include <unistd.h>
 
-#include "layers/kb_layout.h"
+#include "common/kb_layout.h"
 #include "lighting/led_state.h"
 #include "link/device_lock.h"
 #include "link/hidconnect.h"

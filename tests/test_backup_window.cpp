@@ -11,7 +11,7 @@
 
 #include <unistd.h>
 
-#include "app/firmware_page.h"
+#include "maint/firmware_page.h"
 #include "link/device_lock.h"
 #include "link/link_kind.h"
 #include "maint/backup_file.h"

@@ -14,7 +14,7 @@
 #include <cstring>
 
 #include "bad_files.h"
-#include "layers/kb_layout.h"
+#include "common/kb_layout.h"
 #include "lighting/custom_backlight_page.h"
 #include "lighting/led_state.h"
 #include "lighting/picture_import.h"

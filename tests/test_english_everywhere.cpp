@@ -24,7 +24,7 @@
 #include <regex>
 #include <set>
 
-#include "app/device_settings_page.h"
+#include "maint/device_settings_page.h"
 #include "common/ini_file.h"
 #include "functions/key_code_convert.h"
 #include "layers/fl_edit_class.h"

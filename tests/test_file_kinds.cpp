@@ -6,7 +6,7 @@
 #include <QPushButton>
 #include <random>
 
-#include "app/firmware_page.h"
+#include "maint/firmware_page.h"
 #include "layers/flayer_mgr.h"
 #include "layers/layer_strip.h"
 #include "layers/tlayer_mgr.h"

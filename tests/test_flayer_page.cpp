@@ -21,7 +21,7 @@
 #include "functions/func_sel.h"
 #include "functions/key_code_convert.h"
 #include "layers/flayer_mgr.h"
-#include "layers/kb_layout.h"
+#include "common/kb_layout.h"
 #include "layers/layer_file.h"
 #include "layers/layer_state.h"
 #include "link/link_kind.h"

@@ -11,9 +11,9 @@
 #include <QTimer>
 
 #include "layers/flayer_record.h"
-#include "layers/kb_layout.h"
+#include "common/kb_layout.h"
 #include "lighting/indicator_page.h"
-#include "lighting/colour.h"
+#include "common/colour.h"
 #include "lighting/led_state.h"
 #include "lighting/user_led_select.h"
 #include "lighting_fixture.h"

@@ -7,7 +7,7 @@
 
 #include <set>
 
-#include "layers/kb_layout.h"
+#include "common/kb_layout.h"
 #include "link/command_catalogue.h"
 #include "sim/default_records.h"
 

@@ -8,7 +8,7 @@
 #include <QToolButton>
 #include <array>
 
-#include "app/dev_cfg_modify_ble_mac_addr.h"
+#include "maint/dev_cfg_modify_ble_mac_addr.h"
 #include "app/nav_menu.h"
 #include "functions/func_sel.h"
 #include "lighting/user_led_select.h"

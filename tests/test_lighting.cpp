@@ -8,9 +8,9 @@
 #include <cstdlib>
 #include <vector>
 
-#include "layers/kb_layout.h"
+#include "common/kb_layout.h"
 #include "lighting/backlight_values.h"
-#include "lighting/colour.h"
+#include "common/colour.h"
 #include "lighting/held_sends.h"
 #include "lighting/led_state.h"
 #include "lighting/user_led.h"

@@ -14,9 +14,9 @@
 #include <algorithm>
 #include <functional>
 
-#include "app/dev_cfg_modify_ble_mac_addr.h"
-#include "app/device_settings_page.h"
-#include "app/firmware_page.h"
+#include "maint/dev_cfg_modify_ble_mac_addr.h"
+#include "maint/device_settings_page.h"
+#include "maint/firmware_page.h"
 #include "link/link_kind.h"
 #include "maint/firmware_file.h"
 #include "bad_files.h"

@@ -17,7 +17,7 @@
 #include <QTest>
 #include <functional>
 
-#include "app/device_settings_page.h"
+#include "maint/device_settings_page.h"
 #include "layers/fl_edit_class.h"
 #include "layers/flayer_mgr.h"
 #include "layers/layer_tile.h"

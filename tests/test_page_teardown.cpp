@@ -17,8 +17,8 @@
 #include <QTest>
 #include <functional>
 
-#include "app/device_settings_page.h"
-#include "app/firmware_page.h"
+#include "maint/device_settings_page.h"
+#include "maint/firmware_page.h"
 #include "layers/flayer_page.h"
 #include "layers/layer_strip.h"
 #include "layers/tlayer_page.h"

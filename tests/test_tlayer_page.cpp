@@ -18,7 +18,7 @@
 
 #include "functions/func_code.h"
 #include "functions/func_sel.h"
-#include "layers/kb_layout.h"
+#include "common/kb_layout.h"
 #include "layers/layer_file.h"
 #include "layers/layer_state.h"
 #include "layers/tlayer_mgr.h"

@@ -13,7 +13,7 @@
 #include <QTableView>
 #include <QTest>
 
-#include "app/device_settings_page.h"
+#include "maint/device_settings_page.h"
 #include "layers/flayer_mgr.h"
 #include "layers/layer_file.h"
 #include "layers/layer_strip.h"

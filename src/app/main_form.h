@@ -296,7 +296,7 @@ private:
     void run_action(QAction* a);
     void show_page(QAction* a, int card);
 
-    // Pages (main_form_pages.cpp).
+    // Pages (main_form_cards.cpp).
     keyboard_page* ensure_page(int card);
     // Whether every page lets a reply of `command` for `sub` be stored.
     bool pages_accept(uint32_t command, uint32_t sub) const;

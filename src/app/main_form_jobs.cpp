@@ -10,7 +10,7 @@
 
 #include "app/main_form.h"
 #include "common/text_format.h"
-#include "layers/kb_layout.h"
+#include "common/kb_layout.h"
 #include "link/link_kind.h"
 #include "maint/job_feed.h"
 #include "sim/virtual_keyboard.h"

@@ -13,7 +13,7 @@
 #include <optional>
 
 #include "layers/flayer_record.h"
-#include "layers/kb_layout.h"
+#include "common/kb_layout.h"
 #include "link/edit_history.h"
 #include "link/record_sources.h"
 #include "ui/keyboard_drawing.h"

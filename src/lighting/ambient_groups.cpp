@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "lighting/colour.h"
+#include "common/colour.h"
 
 namespace qvk::ambient {
 

@@ -10,7 +10,7 @@
 #include <QWidget>
 
 #include "common/ini_file.h"
-#include "layers/kb_layout.h"
+#include "common/kb_layout.h"
 #include "lighting/ambient_texts.h"
 #include "link/command_catalogue.h"
 #include "link/keyboard_records.h"

@@ -6,7 +6,7 @@
 #include <QTimer>
 #include <QWidget>
 
-#include "layers/kb_layout.h"
+#include "common/kb_layout.h"
 #include "lighting/backlight_values.h"
 #include "lighting/lighting_texts.h"
 #include "link/command_catalogue.h"

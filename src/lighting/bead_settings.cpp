@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "layers/kb_layout.h"
+#include "common/kb_layout.h"
 #include "lighting/user_led.h"
 
 namespace qvk::beads {

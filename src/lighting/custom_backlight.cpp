@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "lighting/colour.h"
+#include "common/colour.h"
 #include "lighting/led_state.h"
 #include "link/keyboard_records.h"
 

@@ -13,7 +13,7 @@
 #include <cmath>
 
 #include "common/text_format.h"
-#include "layers/kb_layout.h"
+#include "common/kb_layout.h"
 #include "lighting/led_state.h"
 #include "lighting/lighting_parts.h"
 #include "lighting/lighting_texts.h"

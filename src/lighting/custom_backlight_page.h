@@ -16,7 +16,7 @@
 #include <utility>
 #include <vector>
 
-#include "layers/kb_layout.h"
+#include "common/kb_layout.h"
 #include "lighting/custom_backlight.h"
 #include "ui/keyboard_page.h"
 

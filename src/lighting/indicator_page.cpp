@@ -11,7 +11,7 @@
 #include "functions/func_description.h"
 #include "functions/short_notation.h"
 #include "layers/flayer_record.h"
-#include "lighting/colour.h"
+#include "common/colour.h"
 #include "lighting/indicator_page_parts.h"
 #include "lighting/led_state.h"
 #include "lighting/lighting_texts.h"

@@ -10,20 +10,11 @@
 #include <cstdint>
 #include <span>
 
+#include "common/led_parts.h"
 #include "lighting/led_state.h"
 #include "link/keyboard_records.h"
 
 namespace qvk::led {
-
-// One bit per part; a set of parts is their bits or-ed together.
-using parts = uint32_t;
-constexpr parts part_backlight = 1u << 0;
-constexpr parts part_beads = 1u << 1;
-constexpr parts part_ambient = 1u << 2;
-constexpr parts part_indicators = 1u << 3;
-constexpr parts part_custom_groups = 1u << 4;
-constexpr parts part_rhythm_gains = 1u << 5;
-constexpr parts all_parts = (1u << 6) - 1;
 
 struct byte_range {
     size_t offset;

@@ -1,6 +1,6 @@
 #include "lighting/user_led.h"
 
-#include "layers/kb_layout.h"
+#include "common/kb_layout.h"
 
 namespace qvk {
 

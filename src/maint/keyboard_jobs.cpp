@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "layers/kb_layout.h"
+#include "common/kb_layout.h"
 #include "link/packet.h"
 
 namespace qvk::backup {

@@ -7,7 +7,7 @@
 
 #include "functions/func_code.h"
 #include "layers/flayer_record.h"
-#include "layers/kb_layout.h"
+#include "common/kb_layout.h"
 #include "link/battery_reply.h"
 #include "link/command_catalogue.h"
 #include "macros/macro_group.h"

@@ -3,7 +3,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 
-#include "lighting/colour.h"
+#include "common/colour.h"
 #include "ui/dialogs.h"
 #include "ui/drawn_accessible.h"
 

@@ -16,7 +16,7 @@
 #include <functional>
 #include <optional>
 
-#include "layers/kb_layout.h"
+#include "common/kb_layout.h"
 #include "ui/key_picture.h"
 
 class QWidget;

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "lighting/lighting_parts.h"
+#include "common/led_parts.h"
 #include "link/edit_history.h"
 #include "maint/keyboard_jobs.h"
 #include "link/record_sources.h"

@@ -1,4 +1,4 @@
-#include "app/firmware_page.h"
+#include "maint/firmware_page.h"
 
 #include <QDateTime>
 #include <QDir>

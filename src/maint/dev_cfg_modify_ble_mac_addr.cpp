@@ -1,4 +1,4 @@
-#include "app/dev_cfg_modify_ble_mac_addr.h"
+#include "maint/dev_cfg_modify_ble_mac_addr.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>

@@ -1,4 +1,4 @@
-#include "lighting/colour.h"
+#include "common/colour.h"
 
 #include <cstdlib>
 

@@ -76,10 +76,12 @@ protected:
     bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
+    // The rows of the page, each built and bound by one loop in build().
+    struct row_def;
+    static std::span<const row_def> setting_rows();
     void build();
     QLabel* add_label(const char* object_name);
     QPushButton* add_button(const char* object_name);
-    QComboBox* add_combo(const char* object_name);
     bool ble_allowed();
     // The sleep time the box shows for the record's value.
     uint16_t shown_sleep();
@@ -120,7 +122,6 @@ private:
     std::vector<QWidget*> name_and_scan_group_;
     std::vector<QWidget*> ble_group_;
     std::vector<QWidget*> mac_group_;
-    std::vector<QLabel*> labels_;
 
     QPointer<QDialog> open_dialog_;
     void show_trigger_mode_source();

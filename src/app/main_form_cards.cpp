@@ -5,8 +5,6 @@
 #include <cstring>
 #include <memory>
 
-#include "app/device_settings_page.h"
-#include "app/firmware_page.h"
 #include "app/main_form.h"
 #include "layers/flayer_page.h"
 #include "layers/layer_state.h"
@@ -19,6 +17,8 @@
 #include "layers/tlayer_page.h"
 #include "link/link_kind.h"
 #include "macros/macro_page.h"
+#include "maint/device_settings_page.h"
+#include "maint/firmware_page.h"
 #include "music/music_page.h"
 #include "ui/control_names.h"
 

@@ -1,4 +1,4 @@
-#include "app/device_settings_page.h"
+#include "maint/device_settings_page.h"
 
 #include <QComboBox>
 #include <QEvent>
@@ -11,12 +11,13 @@
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <optional>
 
-#include "app/dev_cfg_modify_ble_mac_addr.h"
 #include "common/text_codec.h"
 #include "link/command_catalogue.h"
 #include "link/keyboard_records.h"
 #include "link/link_kind.h"
+#include "maint/dev_cfg_modify_ble_mac_addr.h"
 #include "maint/device_settings.h"
 #include "ui/dialogs.h"
 #include "ui/page_host.h"
@@ -28,73 +29,33 @@ namespace {
 namespace scan = settings::scan;
 namespace ble = settings::ble;
 
-enum class text_use { caption, hint, both };
-
-struct page_text {
-    const char* object_name;
+// A text with its ID and built-in default.
+struct text_def {
     uint32_t id;
     const char* default_text;
-    text_use use;
 };
 
-// The page's texts in the order they are applied; long explanations also
-// carry their text as hint.
-const page_text page_texts[] = {
-    {"Label1", 51, "设置键盘的名字（注意：名字长度不能为0个字符，不能超过24个字符）", text_use::both},
-    {"dev_cfg_set_dev_name_apply_button", 52, "应用", text_use::caption},
-    {"edit_dev_cfg_set_name", 53, "输入设备的名字，字符数量最多24个(英文字符计算，其他语言一个字是2个字符)", text_use::hint},
-    {"Label8", 54, "键盘扫描参数配置（注意：[应用]后会立即生效）", text_use::both},
-    {"Label2", 55, "按键消抖的时间：毫秒；建议在5-20之间合适，越小响应越快，但是越容易连击，默认值是16毫秒", text_use::both},
-    {"dev_cfg_set_keyscan_matrix_cfg", 56, "应用", text_use::caption},
-    {"Label40", 5000, "触发模式：设置键盘的触发模式，可选择是先消抖再触发，或者先触发后消抖", text_use::both},
-    {"cb_kb_matrix_scan_trig_mode_select_append", 5003, "应用", text_use::caption},
-    {"Label3", 57,
-     "按下保持键的触发时间：毫秒；在这个时间内释放按键，则不触发，超过这个时间则触发按下事件，释放后触发释放事件，默认值是200毫秒",
-     text_use::both},
-    {"Button3", 58, "应用", text_use::caption},
-    {"Label6", 59, "连续按键检测超时时间：毫秒；当释放一个按键的时候，经过这个时间，则统计的按键次数归零，重新统计击键次数",
-     text_use::both},
-    {"Label7", 60, "注意：触发层的连击键使用本设置，在规定的时间内连续按键将统计按键次数，并触发对应的功能，默认值是200毫秒",
-     text_use::both},
-    {"Button5", 61, "应用", text_use::caption},
-    {"Label4", 62, "主控休眠时间：秒；当没有任何操作的时候，主控等待设定的时间后进入休眠状态，以便节约电能，蓝牙连接并不会断开",
-     text_use::both},
-    {"Label5", 63, "注意：蓝牙模式有效！时间越短，越省电，但主控休眠和唤醒越频繁，默认值是2秒", text_use::both},
-    {"Button4", 64, "应用", text_use::caption},
-    {"edit_dev_cfg_sys_delay_sleep_time", 65, "输入数字，范围在1-60之间，单位是秒", text_use::hint},
-    {"Label9", 66, "蓝牙参数配置", text_use::both},
-    {"Label10", 67,
-     "当前使用的主机连接：蓝牙最多可创建8个主机的连接，每个连接对应一台主机，连接编号从0-7，这里[显示/配置]当前使用的连接",
-     text_use::both},
-    {"Label11", 68, "注意：只能将一个连接配对到一个主机，多个连接配对相同的主机将导致错误，蓝牙将无法工作，只能恢复蓝牙默认值！",
-     text_use::both},
-    {"Button1", 69, "确定", text_use::caption},
-    {"Label12", 70,
-     "蓝牙模式休眠的时间：在蓝牙模式时，在设定的时间内，没有操作键盘，键盘将进入深度休眠状态，蓝牙连接会断开，直到再次唤醒才会连接",
-     text_use::both},
-    {"Label13", 71, "注意：设置为0，蓝牙将不会休眠（不推荐）；其他值为对应的时间，单位是分钟，可设置范围为1-30分钟，默认值是5分钟",
-     text_use::both},
-    {"Button2", 72, "确定", text_use::caption},
-    {"Label34", 73,
-     "蓝牙信号发射强度：信号强度越高，越费电，但穿透能力越强，在保证正常使用的情况下，尽量使用更低的强度值，以节约电量",
-     text_use::both},
-    {"Button6", 74, "确定", text_use::caption},
-    {"Label14", 75, "蓝牙MAC地址管理（注意：仅USB模式下可配置，蓝牙模式下只能查看）", text_use::both},
-    {"Label15", 76,
-     "注意：除非碰到MAC地址冲突，否则请不要修改MAC地址！已配对的蓝牙MAC地址如果被修改，则必须复位键盘的配对信息，否则无法正常工作；"
-     "同时配对的主机也需要取消配对，并重新配对。",
-     text_use::both},
-    {"dev_cfg_sub_ble_mac", 79, "保存到键盘", text_use::caption},
+// A label and its text; the long explanations also carry their text as hint.
+struct label_def {
+    const char* object_name;
+    text_def text;
 };
+
+// The MAC table's texts (the rows of the page are in setting_rows below).
+const label_def mac_labels[] = {
+    {"Label14", {75, "蓝牙MAC地址管理（注意：仅USB模式下可配置，蓝牙模式下只能查看）"}},
+    {"Label15",
+     {76, "注意：除非碰到MAC地址冲突，否则请不要修改MAC地址！已配对的蓝牙MAC地址如果被修改，则必须复位键盘的配对信息，否则无法正常工作；"
+          "同时配对的主机也需要取消配对，并重新配对。"}},
+};
+constexpr text_def text_mac_submit{79, "保存到键盘"};
 
 constexpr uint32_t txt_mac_hint = 77;
 const char* const text_mac_hint = "当前链接使用的MAC地址，双击修改地址";
 constexpr uint32_t txt_host_mac_hint = 78;
 const char* const text_host_mac_hint = "如果已经绑定主机，这里显示已绑定的主机的MAC地址，否则为全0";
-constexpr uint32_t txt_trigger_first_debounce = 5001;
-const char* const text_trigger_first_debounce = "先消抖，再触发";
-constexpr uint32_t txt_trigger_first_trigger = 5002;
-const char* const text_trigger_first_trigger = "先触发，再消抖";
+// The trigger modes, in the order of their values.
+const text_def trigger_mode_items[] = {{5001, "先消抖，再触发"}, {5002, "先触发，再消抖"}};
 constexpr uint32_t txt_name_too_long = 336;
 const char* const text_name_too_long = "设备名字过长！请缩减在24个字符内，当前长度：";
 constexpr uint32_t txt_name_too_short = 337;
@@ -108,7 +69,13 @@ const char* const text_slot_switch =
     "如果切换连接通道，则蓝牙连接会断开，并启用新的连接通道，仍然要继续吗？";
 
 // Key-scan apply buttons by Tag: debounce, hold-key, multi-tap, sleep.
+constexpr int tag_debounce = 0;
+constexpr int tag_hold = 1;
+constexpr int tag_multi_tap = 2;
 constexpr int tag_sleep = 3;
+// Widths of the text boxes at scale 1.
+constexpr int name_box_min_width = 240;
+constexpr int sleep_box_max_width = 80;
 // The transmit power sent for items without a value of their own.
 constexpr int8_t tx_power_fallback = 2;
 constexpr size_t tx_power_fallback_index = 3;
@@ -127,6 +94,18 @@ bool select_text(QComboBox* box, const QString& text) {
 void select_index(QComboBox* box, int i) {
     const QSignalBlocker block(box);
     box->setCurrentIndex(i);
+}
+
+QStringList numbers(int first, int last) {
+    QStringList out;
+    for (int i = first; i <= last; ++i) out << QString::number(i);
+    return out;
+}
+
+QStringList time_items() {
+    QStringList out;
+    for (uint16_t ms : settings::time_list()) out << QString::number(ms);
+    return out;
 }
 
 // The number an item shows (fallback when it does not parse).
@@ -155,11 +134,145 @@ device_settings_page::~device_settings_page() {
 
 // ---------------------------------------------------------------- building
 
+// One row of the page: its labels, the control under them with its apply
+// button, and the record field the control shows.
+struct device_settings_page::row_def {
+    enum class control { combo, text, digits };
+    enum class group { name_and_scan, ble };
+    group in;
+    // Labels above the control (object_name nullptr: no more).
+    std::array<label_def, 3> labels;
+    control kind;
+    const char* control_name;
+    QComboBox* device_settings_page::*combo;
+    QLineEdit* device_settings_page::*line;
+    // A text box's hint (id 0: none) and its width at scale 1: the least
+    // for a text, the most for digits.
+    text_def hint;
+    int width;
+    // A combo's items: numbers, or texts in the order of their values.
+    QStringList (*numbers)();
+    std::span<const text_def> item_texts;
+    // What the control shows until the keyboard's value arrives (nullptr:
+    // its first item).
+    const char* shown_first;
+    // The record field the control shows (none for the keyboard's name),
+    // and what a combo shows for a value it does not offer.
+    std::optional<record_kind> record;
+    size_t field;
+    uint16_t fallback;
+    // A user's choice edits the record at once, one action to undo;
+    // otherwise the apply button takes it.
+    bool edits_on_change;
+    const char* apply_name;
+    text_def apply_text;
+    QPushButton* device_settings_page::*apply_button;
+    int tag; // the apply button's Tag (-1: none)
+    void (*apply)(device_settings_page& page, int tag);
+};
+
+std::span<const device_settings_page::row_def> device_settings_page::setting_rows() {
+    using row = row_def;
+    using c = row::control;
+    using g = row::group;
+    constexpr label_def none{nullptr, {0, nullptr}};
+    constexpr text_def no_hint{0, nullptr};
+    static const row rows[] = {
+        {g::name_and_scan,
+         {{{"Label1", {51, "设置键盘的名字（注意：名字长度不能为0个字符，不能超过24个字符）"}}, none, none}},
+         c::text, "edit_dev_cfg_set_name", nullptr, &device_settings_page::edit_dev_cfg_set_name_,
+         {53, "输入设备的名字，字符数量最多24个(英文字符计算，其他语言一个字是2个字符)"}, name_box_min_width, nullptr, {},
+         nullptr, std::nullopt, 0, 0, false,
+         "dev_cfg_set_dev_name_apply_button", {52, "应用"}, &device_settings_page::dev_cfg_set_dev_name_apply_button_,
+         -1, [](device_settings_page& p, int) { p.name_apply(); }},
+        {g::name_and_scan,
+         {{{"Label8", {54, "键盘扫描参数配置（注意：[应用]后会立即生效）"}},
+           {"Label2", {55, "按键消抖的时间：毫秒；建议在5-20之间合适，越小响应越快，但是越容易连击，默认值是16毫秒"}},
+           none}},
+         c::combo, "cb_dev_cfg_debounce_time", &device_settings_page::cb_dev_cfg_debounce_time_, nullptr, no_hint, 0,
+         [] { return numbers(1, int(scan::debounce_max)); }, {}, "1",
+         record_kind::scan_params, scan::off_debounce, scan::debounce_fallback, true,
+         "dev_cfg_set_keyscan_matrix_cfg", {56, "应用"}, &device_settings_page::dev_cfg_set_keyscan_matrix_cfg_,
+         tag_debounce, [](device_settings_page& p, int tag) { p.scan_apply(tag); }},
+        {g::name_and_scan,
+         {{{"Label40", {5000, "触发模式：设置键盘的触发模式，可选择是先消抖再触发，或者先触发后消抖"}}, none, none}},
+         c::combo, "cb_kb_matrix_scan_trig_mode_select", &device_settings_page::cb_kb_matrix_scan_trig_mode_select_,
+         nullptr, no_hint, 0, nullptr, trigger_mode_items, nullptr,
+         record_kind::trigger_mode, settings::trigger::off_mode, 0, true,
+         "cb_kb_matrix_scan_trig_mode_select_append", {5003, "应用"},
+         &device_settings_page::cb_kb_matrix_scan_trig_mode_select_append_, -1,
+         [](device_settings_page& p, int) { p.trigger_mode_apply(); }},
+        {g::name_and_scan,
+         {{{"Label3",
+            {57, "按下保持键的触发时间：毫秒；在这个时间内释放按键，则不触发，超过这个时间则触发按下事件，释放后触发释放事件，默认值是200毫秒"}},
+           none, none}},
+         c::combo, "cb_dev_cfg_hd_key_trig_time", &device_settings_page::cb_dev_cfg_hd_key_trig_time_, nullptr,
+         no_hint, 0, time_items, {}, "200",
+         record_kind::scan_params, scan::off_hold_trigger, scan::time_fallback, true,
+         "Button3", {58, "应用"}, &device_settings_page::hold_time_apply_button_, tag_hold,
+         [](device_settings_page& p, int tag) { p.scan_apply(tag); }},
+        {g::name_and_scan,
+         {{{"Label6", {59, "连续按键检测超时时间：毫秒；当释放一个按键的时候，经过这个时间，则统计的按键次数归零，重新统计击键次数"}},
+           {"Label7", {60, "注意：触发层的连击键使用本设置，在规定的时间内连续按键将统计按键次数，并触发对应的功能，默认值是200毫秒"}},
+           none}},
+         c::combo, "cb_dev_cfg_nhit_time", &device_settings_page::cb_dev_cfg_nhit_time_, nullptr, no_hint, 0,
+         time_items, {}, "200",
+         record_kind::scan_params, scan::off_multi_tap, scan::time_fallback, true,
+         "Button5", {61, "应用"}, &device_settings_page::multi_tap_time_apply_button_, tag_multi_tap,
+         [](device_settings_page& p, int tag) { p.scan_apply(tag); }},
+        {g::name_and_scan,
+         {{{"Label4", {62, "主控休眠时间：秒；当没有任何操作的时候，主控等待设定的时间后进入休眠状态，以便节约电能，蓝牙连接并不会断开"}},
+           {"Label5", {63, "注意：蓝牙模式有效！时间越短，越省电，但主控休眠和唤醒越频繁，默认值是2秒"}},
+           none}},
+         c::digits, "edit_dev_cfg_sys_delay_sleep_time", nullptr, &device_settings_page::edit_dev_cfg_sys_delay_sleep_time_,
+         {65, "输入数字，范围在1-60之间，单位是秒"}, sleep_box_max_width, nullptr, {}, "2",
+         record_kind::scan_params, scan::off_sleep, scan::sleep_fallback, false,
+         "Button4", {64, "应用"}, &device_settings_page::sleep_time_apply_button_, tag_sleep,
+         [](device_settings_page& p, int tag) { p.scan_apply(tag); }},
+        {g::ble,
+         {{{"Label9", {66, "蓝牙参数配置"}},
+           {"Label10",
+            {67, "当前使用的主机连接：蓝牙最多可创建8个主机的连接，每个连接对应一台主机，连接编号从0-7，这里[显示/配置]当前使用的连接"}},
+           {"Label11",
+            {68, "注意：只能将一个连接配对到一个主机，多个连接配对相同的主机将导致错误，蓝牙将无法工作，只能恢复蓝牙默认值！"}}}},
+         c::combo, "dev_cfg_ble_use_conn_id", &device_settings_page::dev_cfg_ble_use_conn_id_, nullptr, no_hint, 0,
+         [] { return numbers(0, int(ble::slot_max)); }, {}, nullptr,
+         record_kind::ble_params, ble::off_slot, 0, false,
+         "Button1", {69, "确定"}, &device_settings_page::ble_slot_apply_button_, -1,
+         [](device_settings_page& p, int) { p.ble_slot_apply(); }},
+        {g::ble,
+         {{{"Label12",
+            {70, "蓝牙模式休眠的时间：在蓝牙模式时，在设定的时间内，没有操作键盘，键盘将进入深度休眠状态，蓝牙连接会断开，直到再次唤醒才会连接"}},
+           {"Label13",
+            {71, "注意：设置为0，蓝牙将不会休眠（不推荐）；其他值为对应的时间，单位是分钟，可设置范围为1-30分钟，默认值是5分钟"}},
+           none}},
+         c::combo, "dev_cfg_ble_sleep_time", &device_settings_page::dev_cfg_ble_sleep_time_, nullptr, no_hint, 0,
+         [] { return numbers(0, int(ble::sleep_minutes_max)); }, {}, "5",
+         record_kind::ble_params, ble::off_sleep_on, 0, false,
+         "Button2", {72, "确定"}, &device_settings_page::ble_sleep_apply_button_, -1,
+         [](device_settings_page& p, int) { p.ble_sleep_apply(); }},
+        {g::ble,
+         {{{"Label34",
+            {73, "蓝牙信号发射强度：信号强度越高，越费电，但穿透能力越强，在保证正常使用的情况下，尽量使用更低的强度值，以节约电量"}},
+           none, none}},
+         c::combo, "dev_cfg_ble_tx_power", &device_settings_page::dev_cfg_ble_tx_power_, nullptr, no_hint, 0,
+         [] {
+             QStringList out;
+             for (int8_t dbm : settings::tx_power_items) out << QString::number(dbm);
+             return out;
+         },
+         {}, "0",
+         record_kind::ble_params, ble::off_tx_power, 0, false,
+         "Button6", {74, "确定"}, &device_settings_page::ble_tx_power_apply_button_, -1,
+         [](device_settings_page& p, int) { p.ble_power_apply(); }},
+    };
+    return rows;
+}
+
 QLabel* device_settings_page::add_label(const char* object_name) {
     auto* l = new QLabel(root_);
     l->setObjectName(QString::fromLatin1(object_name));
     l->setWordWrap(true);
-    labels_.push_back(l);
     return l;
 }
 
@@ -167,12 +280,6 @@ QPushButton* device_settings_page::add_button(const char* object_name) {
     auto* b = new QPushButton(root_);
     b->setObjectName(QString::fromLatin1(object_name));
     return b;
-}
-
-QComboBox* device_settings_page::add_combo(const char* object_name) {
-    auto* c = new QComboBox(root_);
-    c->setObjectName(QString::fromLatin1(object_name));
-    return c;
 }
 
 void device_settings_page::build() {
@@ -184,110 +291,58 @@ void device_settings_page::build() {
     const int margin = int(12.0f * host().scale());
     lay->setContentsMargins(margin, margin, margin, margin);
 
-    // One row: a control and its apply button, left-aligned.
-    auto row = [&](QWidget* control, QPushButton* apply) {
+    // One line: a control and its apply button, left-aligned.
+    auto line = [&](QWidget* control, QPushButton* apply) {
         auto* h = new QHBoxLayout;
         h->addWidget(control);
         if (apply) h->addWidget(apply);
         h->addStretch();
         lay->addLayout(h);
     };
-    auto group = [&](std::vector<QWidget*>& g, std::initializer_list<QWidget*> ws) {
-        for (QWidget* w : ws) {
-            g.push_back(w);
-            if (auto* l = qobject_cast<QLabel*>(w)) lay->addWidget(l);
+
+    for (const row_def& r : setting_rows()) {
+        std::vector<QWidget*>& group = r.in == row_def::group::ble ? ble_group_ : name_and_scan_group_;
+        for (const label_def& l : r.labels) {
+            if (!l.object_name) break;
+            QLabel* label = add_label(l.object_name);
+            lay->addWidget(label);
+            group.push_back(label);
         }
-    };
-
-    // Name.
-    QLabel* l1 = add_label("Label1");
-    edit_dev_cfg_set_name_ = new QLineEdit(root_);
-    edit_dev_cfg_set_name_->setObjectName(QStringLiteral("edit_dev_cfg_set_name"));
-    edit_dev_cfg_set_name_->setMinimumWidth(int(240.0f * host().scale()));
-    dev_cfg_set_dev_name_apply_button_ = add_button("dev_cfg_set_dev_name_apply_button");
-    group(name_and_scan_group_, {l1, edit_dev_cfg_set_name_, dev_cfg_set_dev_name_apply_button_});
-    row(edit_dev_cfg_set_name_, dev_cfg_set_dev_name_apply_button_);
-
-    // Key scan.
-    QLabel* l8 = add_label("Label8");
-    QLabel* l2 = add_label("Label2");
-    group(name_and_scan_group_, {l8, l2});
-    cb_dev_cfg_debounce_time_ = add_combo("cb_dev_cfg_debounce_time");
-    for (unsigned i = 1; i <= scan::debounce_max; ++i) cb_dev_cfg_debounce_time_->addItem(QString::number(i));
-    dev_cfg_set_keyscan_matrix_cfg_ = add_button("dev_cfg_set_keyscan_matrix_cfg");
-    row(cb_dev_cfg_debounce_time_, dev_cfg_set_keyscan_matrix_cfg_);
-
-    QLabel* l40 = add_label("Label40");
-    group(name_and_scan_group_, {l40});
-    cb_kb_matrix_scan_trig_mode_select_ = add_combo("cb_kb_matrix_scan_trig_mode_select");
-    cb_kb_matrix_scan_trig_mode_select_->addItems({QString(), QString()});
-    cb_kb_matrix_scan_trig_mode_select_append_ = add_button("cb_kb_matrix_scan_trig_mode_select_append");
-    row(cb_kb_matrix_scan_trig_mode_select_, cb_kb_matrix_scan_trig_mode_select_append_);
-
-    QLabel* l3 = add_label("Label3");
-    group(name_and_scan_group_, {l3});
-    cb_dev_cfg_hd_key_trig_time_ = add_combo("cb_dev_cfg_hd_key_trig_time");
-    cb_dev_cfg_nhit_time_ = add_combo("cb_dev_cfg_nhit_time");
-    for (uint16_t ms : settings::time_list()) {
-        cb_dev_cfg_hd_key_trig_time_->addItem(QString::number(ms));
-        cb_dev_cfg_nhit_time_->addItem(QString::number(ms));
+        QWidget* control = nullptr;
+        if (r.kind == row_def::control::combo) {
+            auto* box = new QComboBox(root_);
+            if (r.numbers)
+                box->addItems(r.numbers());
+            else
+                for (size_t i = 0; i < r.item_texts.size(); ++i) box->addItem(QString());
+            this->*r.combo = box;
+            control = box;
+        } else {
+            auto* box = new QLineEdit(root_);
+            if (r.kind == row_def::control::digits) {
+                box->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), box));
+                box->setMaximumWidth(int(float(r.width) * host().scale()));
+            } else {
+                box->setMinimumWidth(int(float(r.width) * host().scale()));
+            }
+            this->*r.line = box;
+            control = box;
+        }
+        control->setObjectName(QString::fromLatin1(r.control_name));
+        QPushButton* apply = add_button(r.apply_name);
+        this->*r.apply_button = apply;
+        if (r.tag >= 0) apply->setProperty("Tag", r.tag);
+        QObject::connect(apply, &QPushButton::clicked, root_, [this, &r] { r.apply(*this, r.tag); });
+        group.insert(group.end(), {control, apply});
+        line(control, apply);
     }
-    hold_time_apply_button_ = add_button("Button3");
-    row(cb_dev_cfg_hd_key_trig_time_, hold_time_apply_button_);
-
-    QLabel* l6 = add_label("Label6");
-    QLabel* l7 = add_label("Label7");
-    group(name_and_scan_group_, {l6, l7});
-    multi_tap_time_apply_button_ = add_button("Button5");
-    row(cb_dev_cfg_nhit_time_, multi_tap_time_apply_button_);
-
-    QLabel* l4 = add_label("Label4");
-    QLabel* l5 = add_label("Label5");
-    group(name_and_scan_group_, {l4, l5});
-    edit_dev_cfg_sys_delay_sleep_time_ = new QLineEdit(root_);
-    edit_dev_cfg_sys_delay_sleep_time_->setObjectName(QStringLiteral("edit_dev_cfg_sys_delay_sleep_time"));
-    edit_dev_cfg_sys_delay_sleep_time_->setValidator(
-        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), edit_dev_cfg_sys_delay_sleep_time_));
-    edit_dev_cfg_sys_delay_sleep_time_->setMaximumWidth(int(80.0f * host().scale()));
-    sleep_time_apply_button_ = add_button("Button4");
-    row(edit_dev_cfg_sys_delay_sleep_time_, sleep_time_apply_button_);
-    name_and_scan_group_.insert(name_and_scan_group_.end(),
-                                {cb_dev_cfg_debounce_time_, dev_cfg_set_keyscan_matrix_cfg_,
-                                 cb_kb_matrix_scan_trig_mode_select_, cb_kb_matrix_scan_trig_mode_select_append_,
-                                 cb_dev_cfg_hd_key_trig_time_, hold_time_apply_button_, cb_dev_cfg_nhit_time_, multi_tap_time_apply_button_,
-                                 edit_dev_cfg_sys_delay_sleep_time_, sleep_time_apply_button_});
-
-    // Bluetooth.
-    QLabel* l9 = add_label("Label9");
-    QLabel* l10 = add_label("Label10");
-    QLabel* l11 = add_label("Label11");
-    group(ble_group_, {l9, l10, l11});
-    dev_cfg_ble_use_conn_id_ = add_combo("dev_cfg_ble_use_conn_id");
-    for (unsigned i = 0; i <= ble::slot_max; ++i) dev_cfg_ble_use_conn_id_->addItem(QString::number(i));
-    ble_slot_apply_button_ = add_button("Button1");
-    row(dev_cfg_ble_use_conn_id_, ble_slot_apply_button_);
-
-    QLabel* l12 = add_label("Label12");
-    QLabel* l13 = add_label("Label13");
-    group(ble_group_, {l12, l13});
-    dev_cfg_ble_sleep_time_ = add_combo("dev_cfg_ble_sleep_time");
-    for (unsigned i = 0; i <= ble::sleep_minutes_max; ++i) dev_cfg_ble_sleep_time_->addItem(QString::number(i));
-    ble_sleep_apply_button_ = add_button("Button2");
-    row(dev_cfg_ble_sleep_time_, ble_sleep_apply_button_);
-
-    QLabel* l34 = add_label("Label34");
-    group(ble_group_, {l34});
-    dev_cfg_ble_tx_power_ = add_combo("dev_cfg_ble_tx_power");
-    for (int8_t dbm : settings::tx_power_items) dev_cfg_ble_tx_power_->addItem(QString::number(dbm));
-    ble_tx_power_apply_button_ = add_button("Button6");
-    row(dev_cfg_ble_tx_power_, ble_tx_power_apply_button_);
-    ble_group_.insert(ble_group_.end(), {dev_cfg_ble_use_conn_id_, ble_slot_apply_button_, dev_cfg_ble_sleep_time_, ble_sleep_apply_button_,
-                                         dev_cfg_ble_tx_power_, ble_tx_power_apply_button_});
 
     // MAC addresses.
-    QLabel* l14 = add_label("Label14");
-    QLabel* l15 = add_label("Label15");
-    group(mac_group_, {l14, l15});
+    for (const label_def& l : mac_labels) {
+        QLabel* label = add_label(l.object_name);
+        lay->addWidget(label);
+        mac_group_.push_back(label);
+    }
     auto* grid = new QGridLayout;
     for (unsigned k = 0; k < ble::entry_count; ++k) {
         auto make_box = [&](const QString& name) {
@@ -312,62 +367,55 @@ void device_settings_page::build() {
     dev_cfg_sub_ble_mac_ = add_button("dev_cfg_sub_ble_mac");
     dev_cfg_sub_ble_mac_->setEnabled(false);
     mac_group_.push_back(dev_cfg_sub_ble_mac_);
-    row(dev_cfg_sub_ble_mac_, nullptr);
+    line(dev_cfg_sub_ble_mac_, nullptr);
+    QObject::connect(dev_cfg_sub_ble_mac_, &QPushButton::clicked, root_, [this] { mac_submit(); });
     lay->addStretch();
 
-    // Defaults until the keyboard's values arrive.
-    select_text(cb_dev_cfg_debounce_time_, QStringLiteral("1"));
-    select_text(cb_dev_cfg_hd_key_trig_time_, QStringLiteral("200"));
-    select_text(cb_dev_cfg_nhit_time_, QStringLiteral("200"));
-    edit_dev_cfg_sys_delay_sleep_time_->setText(QStringLiteral("2"));
-    select_text(dev_cfg_ble_sleep_time_, QStringLiteral("5"));
-    select_text(dev_cfg_ble_tx_power_, QStringLiteral("0"));
-
-    // User changes edit the window's records, each one action to undo.
-    const QComboBox* scan_boxes[] = {cb_dev_cfg_debounce_time_, cb_dev_cfg_hd_key_trig_time_, cb_dev_cfg_nhit_time_};
-    for (const QComboBox* box : scan_boxes)
-        QObject::connect(box, &QComboBox::currentIndexChanged, root_, [this] { take_scan_boxes(false); });
-    QObject::connect(cb_kb_matrix_scan_trig_mode_select_, &QComboBox::currentIndexChanged, root_, [this](int i) {
-        if (i < 0) return;
-        const edit_scope action = edit({record_ref::of(record_kind::trigger_mode)});
-        host().records().trigger_mode[settings::trigger::off_mode] = uint8_t(i);
-    });
-
-    // Apply buttons.
-    QObject::connect(dev_cfg_set_dev_name_apply_button_, &QPushButton::clicked, root_, [this] { name_apply(); });
-    const std::pair<QPushButton*, int> scan_buttons[] = {
-        {dev_cfg_set_keyscan_matrix_cfg_, 0}, {hold_time_apply_button_, 1}, {multi_tap_time_apply_button_, 2}, {sleep_time_apply_button_, tag_sleep}};
-    for (const auto& [b, tag] : scan_buttons) {
-        b->setProperty("Tag", tag);
-        QObject::connect(b, &QPushButton::clicked, root_, [this, t = tag] { scan_apply(t); });
+    // What the controls show until the keyboard's values arrive, and user
+    // choices that edit the window's records, each one action to undo.
+    for (const row_def& r : setting_rows()) {
+        if (r.kind != row_def::control::combo) {
+            if (r.shown_first) (this->*r.line)->setText(QString::fromLatin1(r.shown_first));
+            continue;
+        }
+        QComboBox* box = this->*r.combo;
+        if (r.shown_first) select_text(box, QString::fromLatin1(r.shown_first));
+        if (!r.edits_on_change) continue;
+        if (r.record == record_kind::scan_params) {
+            // The key-scan record is taken whole from what the boxes show.
+            QObject::connect(box, &QComboBox::currentIndexChanged, root_, [this] { take_scan_boxes(false); });
+        } else {
+            QObject::connect(box, &QComboBox::currentIndexChanged, root_, [this, &r](int i) {
+                if (i < 0) return;
+                const edit_scope action = edit({record_ref::of(*r.record)});
+                host().records().copy_of(record_ref::of(*r.record))[r.field] = uint8_t(i);
+            });
+        }
     }
-    QObject::connect(cb_kb_matrix_scan_trig_mode_select_append_, &QPushButton::clicked, root_,
-                     [this] { trigger_mode_apply(); });
-    QObject::connect(ble_slot_apply_button_, &QPushButton::clicked, root_, [this] { ble_slot_apply(); });
-    QObject::connect(ble_sleep_apply_button_, &QPushButton::clicked, root_, [this] { ble_sleep_apply(); });
-    QObject::connect(ble_tx_power_apply_button_, &QPushButton::clicked, root_, [this] { ble_power_apply(); });
-    QObject::connect(dev_cfg_sub_ble_mac_, &QPushButton::clicked, root_, [this] { mac_submit(); });
 }
 
 void device_settings_page::apply_texts() {
-    for (const page_text& t : page_texts) {
-        QWidget* w = root_->findChild<QWidget*>(QString::fromLatin1(t.object_name));
-        if (!w) continue;
-        const QString text = host().lng(t.id, t.default_text);
-        if (t.use != text_use::hint) {
-            if (auto* l = qobject_cast<QLabel*>(w)) l->setText(text);
-            if (auto* b = qobject_cast<QPushButton*>(w)) b->setText(text);
-        }
-        if (t.use != text_use::caption) w->setToolTip(text);
+    auto set_label = [this](const label_def& l) {
+        auto* w = root_->findChild<QLabel*>(QString::fromLatin1(l.object_name));
+        if (!w) return;
+        const QString text = host().lng(l.text.id, l.text.default_text);
+        w->setText(text);
+        w->setToolTip(text);
+    };
+    for (const row_def& r : setting_rows()) {
+        for (const label_def& l : r.labels)
+            if (l.object_name) set_label(l);
+        if (r.hint.id) (this->*r.line)->setToolTip(host().lng(r.hint.id, r.hint.default_text));
+        for (size_t i = 0; i < r.item_texts.size(); ++i)
+            (this->*r.combo)->setItemText(int(i), host().lng(r.item_texts[i].id, r.item_texts[i].default_text));
+        (this->*r.apply_button)->setText(host().lng(r.apply_text.id, r.apply_text.default_text));
     }
+    for (const label_def& l : mac_labels) set_label(l);
+    dev_cfg_sub_ble_mac_->setText(host().lng(text_mac_submit.id, text_mac_submit.default_text));
     for (unsigned k = 0; k < ble::entry_count; ++k) {
         dev_cfg_mac_[k]->setToolTip(host().lng(txt_mac_hint, text_mac_hint));
         dev_cfg_host_mac_[k]->setToolTip(host().lng(txt_host_mac_hint, text_host_mac_hint));
     }
-    cb_kb_matrix_scan_trig_mode_select_->setItemText(0, host().lng(txt_trigger_first_debounce,
-                                                                   text_trigger_first_debounce));
-    cb_kb_matrix_scan_trig_mode_select_->setItemText(1, host().lng(txt_trigger_first_trigger,
-                                                                   text_trigger_first_trigger));
 }
 
 void device_settings_page::close_dialogs() {
@@ -425,13 +473,12 @@ void device_settings_page::save_unsaved() {
 // keeps what the keyboard sent until the user applies or saves.
 void device_settings_page::fill_scan_settings() {
     const auto& r = host().records().scan_params;
-    auto fill = [&r](QComboBox* box, size_t offset, uint16_t fallback) {
-        if (!select_text(box, QString::number(settings::get_u16(r, offset))))
-            select_text(box, QString::number(fallback));
-    };
-    fill(cb_dev_cfg_debounce_time_, scan::off_debounce, scan::debounce_fallback);
-    fill(cb_dev_cfg_hd_key_trig_time_, scan::off_hold_trigger, scan::time_fallback);
-    fill(cb_dev_cfg_nhit_time_, scan::off_multi_tap, scan::time_fallback);
+    for (const row_def& row : setting_rows()) {
+        if (row.record != record_kind::scan_params || row.kind != row_def::control::combo) continue;
+        QComboBox* box = this->*row.combo;
+        if (!select_text(box, QString::number(settings::get_u16(r, row.field))))
+            select_text(box, QString::number(row.fallback));
+    }
     edit_dev_cfg_sys_delay_sleep_time_->setText(QString::number(shown_sleep()));
 }
 

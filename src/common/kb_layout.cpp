@@ -1,4 +1,4 @@
-#include "layers/kb_layout.h"
+#include "common/kb_layout.h"
 
 #include <algorithm>
 
