@@ -13,7 +13,7 @@
 #include <functional>
 #include <optional>
 
-#include "layers/kb_layout.h"
+#include "common/kb_layout.h"
 #include "lighting/lighting_parts.h"
 #include "link/link_kind.h"
 #include "link/record_writes.h"
