@@ -6,8 +6,8 @@
 // One window lives for the whole run, offscreen, connected to a virtual
 // keyboard that answers the window's own requests. The input's reports come
 // in through the same handle as the keyboard's answers, as a device that
-// sends what it likes would. After each input the window paints itself, so
-// the pages draw whatever the records now hold. Dialogs are answered at
+// sends what it likes would. After each input the open page paints itself,
+// so it draws whatever the records now hold. Dialogs are answered at
 // once (no, cancel, discard), so none can block a run. A window that lost
 // its keyboard is connected again at the start of the next input.
 
@@ -256,8 +256,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
     }
     rig->deliver();
-    // Whatever page is open draws what the records now hold.
-    (void)rig->window->grab();
-    settle([&] { return !rig->window->is_busy(); }, 500ms);
+    // Whatever page is open draws what the records now hold. A request the
+    // window still waits for is left to the next input: replies may come
+    // at any time.
+    if (QWidget* card = rig->window->card(rig->window->current_card())) (void)card->grab();
     return 0;
 }
