@@ -5,6 +5,7 @@
 //   fuzz_make_seeds fuzz/corpus resources
 
 #include <algorithm>
+#include <tuple>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -13,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "app/app_settings.h"
+#include "app/main_form_texts.h"
 #include "common/ini_file.h"
 #include "layers/layer_file.h"
 #include "link/command_catalogue.h"
@@ -20,8 +23,10 @@
 #include "link/packet.h"
 #include "macros/macro_file.h"
 #include "maint/firmware_file.h"
+#include "music/spectrum_display.h"
 #include "sim/default_records.h"
 #include "sim/keyboard_firmware.h"
+#include "window_input.h"
 
 namespace fs = std::filesystem;
 using bytes = std::vector<uint8_t>;
@@ -361,6 +366,123 @@ void key_code_seeds(const fs::path& resources) {
               "1=one<br>two\r\n1=repeat\r\n2=<br><br>\r\n3=<b<br>r>\r\nx=zero\r\n"));
 }
 
+// fuzz_skin_ini: the settings file as the window writes it, then as hands
+// and other programs leave it.
+void skin_ini_seeds() {
+    const fs::path dir = scratch("skin");
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    qvk::app_settings settings(dir.string());
+    if (!settings.set_skin_id(5) || !settings.set_language(1) || !settings.set_auto_connect(true) ||
+        !settings.set_minimise_on_close(true) || !qvk::ini_file(settings.path()).write_int("DispSysVolume", "Enable", 1))
+        std::exit(1);
+    put("skin_ini", "written.ini", read_all(settings.path()));
+    fs::remove_all(dir);
+
+    const auto text = [](const std::string& t) { return bytes(t.begin(), t.end()); };
+    put("skin_ini", "skin_out_of_range.ini", text("[SkinCfg]\r\nSkinID=99\r\nLanguage=-1\r\n"));
+    put("skin_ini", "skin_negative.ini", text("[SkinCfg]\r\nSkinID=-2147483648\r\n[CloseCfg]\r\nMinimize=2\r\n"));
+    put("skin_ini", "hand_edited.ini",
+        text("; mine\n[skincfg]\nskinid = \"3\"\n[SkinCfg]\nSkinID=4\n[AutoConnKB\nEnable=1\n[AutoConnKB]\nEnable=x\n"));
+    put("skin_ini", "empty", bytes{});
+    bytes utf16{0xFF, 0xFE};
+    for (char16_t c : std::u16string(u"[SkinCfg]\r\nSkinID=2\r\nLanguage=1\r\n")) {
+        utf16.push_back(uint8_t(c));
+        utf16.push_back(uint8_t(c >> 8));
+    }
+    put("skin_ini", "utf16le_bom.ini", utf16);
+}
+
+// fuzz_display_settings: the rhythm page's display settings as the page
+// writes them, with a value out of range, a key missing and hand edits.
+void display_settings_seeds() {
+    namespace music = qvk::music;
+    const fs::path p = scratch(music::display_settings_file);
+    fs::remove(p);
+    (void)music::load_display_settings(p.string());
+    if (!music::save_display_setting(p.string(), music::band_gain, music::display_setting_defs[music::band_gain].maximum))
+        std::exit(1);
+    const bytes written = read_all(p);
+    fs::remove(p);
+    put("display_settings", "written.cfg", written);
+
+    std::string lines;
+    for (const auto& d : music::display_setting_defs) lines += std::string(d.key) + "=" + std::to_string(d.standard) + "\r\n";
+    const std::string head = std::string("[") + music::display_settings_section + "]\r\n";
+    const auto text = [](const std::string& t) { return bytes(t.begin(), t.end()); };
+    const std::string first_key = music::display_setting_defs[0].key;
+    put("display_settings", "above_range.cfg",
+        text(head + first_key + "=" + std::to_string(music::display_setting_defs[0].maximum + 1) + "\r\n" + lines));
+    put("display_settings", "key_missing.cfg", text(head + lines.substr(lines.find('\n') + 1)));
+    put("display_settings", "hand_edited.cfg", text("[spec_ui_cfg]\n" + first_key + " = \" 7 \"\n" + first_key + "=9999\nnoise\n"));
+}
+
+// fuzz_window: the keyboard's records and notifications as replies, and
+// the window's pages opened in between (the input's form is in
+// window_input.h).
+void window_seeds() {
+    using namespace qvk;
+    namespace wi = window_input;
+    qvk::sim::keyboard_firmware kb("Seed", 0x0105);
+    const auto record = [&](bytes& in, uint8_t command, uint8_t sub) { wi::add_reply(in, command, sub, kb.record(command, sub)); };
+
+    bytes every_page;
+    for (int i = 0; i < nav_action_count; ++i) wi::add_page(every_page, uint8_t(i));
+    put("window", "every_page", every_page);
+
+    // Every record the keyboard holds, each followed by a page.
+    bytes records;
+    const std::pair<uint8_t, uint8_t> all[] = {
+        {cmd::read_scan_params, 0}, {cmd::read_ble_support, 0}, {cmd::read_ble_params, 0}, {cmd::read_layout, 0},
+        {cmd::read_layer_state, 0}, {cmd::read_flayer, 0},      {cmd::read_flayer, 7},     {cmd::read_tlayer, 1},
+        {cmd::read_indicator_actions, 0}, {cmd::read_lighting, 0}, {cmd::read_battery, 0}, {cmd::read_custom_picture, 3},
+        {cmd::read_macro, 0},       {cmd::read_trigger_mode, 0}};
+    int page = 0;
+    for (const auto& [c, sub] : all) {
+        record(records, c, sub);
+        wi::add_page(records, uint8_t(page++));
+    }
+    put("window", "every_record", records);
+
+    // Records one byte short and one byte long, and with every byte 0xFF,
+    // on the pages that show them.
+    bytes sizes;
+    for (const auto& [c, sub, entry] : {std::tuple<uint8_t, uint8_t, const char*>{cmd::read_flayer, 0, "fl_0"},
+                                        {cmd::read_tlayer, 0, "tl_0"},
+                                        {cmd::read_lighting, 0, "led_bkl_lig"},
+                                        {cmd::read_macro, 0, "macro_edit"}}) {
+        bytes r = kb.record(c, sub);
+        for (int i = 0; i < nav_action_count; ++i)
+            if (std::string(nav_actions[i].name) == entry) wi::add_page(sizes, uint8_t(i));
+        wi::add_reply(sizes, c, sub, bytes(r.begin(), r.end() - 1));
+        r.push_back(0);
+        wi::add_reply(sizes, c, sub, r);
+        wi::add_reply(sizes, c, sub, bytes(r.size() - 1, 0xFF));
+    }
+    wi::add_reply(sizes, cmd::read_layout, 0, bytes(record_size::kb_layout, 0xFF));
+    wi::add_reply(sizes, cmd::read_layer_state, 0, bytes(record_size::layer_state, 0xFF));
+    put("window", "records_of_wrong_size", sizes);
+
+    // The keyboard's own notifications, a flood of statuses among them.
+    bytes notices;
+    for (uint8_t status : {1, 2, 3, 31, 31, 31, 0xFF}) wi::add_reply(notices, cmd::maintenance_status, 0, bytes{status});
+    wi::add_reply(notices, cmd::layer_state_changed, 0, bytes{1, 2, 3, 4, 5, 6, 7, 8, 9, 10});
+    wi::add_reply(notices, cmd::rhythm_state, 0, bytes{2});
+    for (uint8_t c : {cmd::bkl_driver_current, cmd::bkl_effect, cmd::bkl_speed, cmd::bkl_master_switch})
+        wi::add_reply(notices, c, 0xFF, bytes{0xFF, 0xFF, 0xFF});
+    put("window", "notifications", notices);
+
+    // A chunked record in the wrong order and a chunk claiming a huge total.
+    bytes chunks;
+    auto packets = wi::reply_packets(cmd::read_ble_params, 0, kb.record(cmd::read_ble_params, 0));
+    std::reverse(packets.begin(), packets.end());
+    for (const auto& p : packets) wi::add_raw(chunks, p);
+    packet::packet64 huge = packets.back();
+    packet::write_u32(&huge[packet::off_header_word], packet::read_u32(&huge[packet::off_header_word]) | 0xFFFFFC00u);
+    wi::add_raw(chunks, huge);
+    put("window", "chunks_out_of_order", chunks);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -379,6 +501,9 @@ int main(int argc, char** argv) {
     block_assembler_seeds();
     hid_detect_seeds();
     key_code_seeds(argv[2]);
+    skin_ini_seeds();
+    display_settings_seeds();
+    window_seeds();
     std::printf("%d seed files written under %s\n", written, root.c_str());
     return 0;
 }

@@ -1,7 +1,8 @@
 // Runs a fuzz target without libFuzzer: on the files named on the command
 // line, then (unless --seeds-only comes first) on a fixed number of
 // pseudo-random inputs from a fixed seed, so the targets build and run under
-// the ordinary test suite.
+// the ordinary test suite. "--runs N" first sets that number (20000
+// otherwise), for targets whose inputs take long.
 
 #include <cstdint>
 #include <cstdio>
@@ -17,7 +18,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 int main(int argc, char** argv) {
     // --seeds-only: run the named files and nothing else.
     int first = 1;
-    const bool seeds_only = argc > 1 && std::strcmp(argv[1], "--seeds-only") == 0;
+    int runs = 20000;
+    if (argc > 2 && std::strcmp(argv[1], "--runs") == 0) {
+        runs = std::atoi(argv[2]);
+        first += 2;
+    }
+    const bool seeds_only = argc > first && std::strcmp(argv[first], "--seeds-only") == 0;
     if (seeds_only) ++first;
     for (int i = first; i < argc; ++i) {
         std::ifstream in(argv[i], std::ios::binary);
@@ -38,7 +44,6 @@ int main(int argc, char** argv) {
     }
     std::mt19937 rng(20261210);
     std::vector<uint8_t> buf;
-    const int runs = 20000;
     for (int i = 0; i < runs; ++i) {
         buf.resize(rng() % 1200);
         for (uint8_t& b : buf) b = uint8_t(rng());

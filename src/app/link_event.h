@@ -6,6 +6,7 @@
 #include <QEvent>
 #include <QPointer>
 
+#include "common/thread_handoff.h"
 #include "link/link_messages.h"
 
 namespace qvk {
@@ -25,7 +26,9 @@ class qt_link_sink final : public link_message_sink {
 public:
     explicit qt_link_sink(QObject* target) : target_(target) {}
     void post_message(uint32_t message, uintptr_t wparam, intptr_t lparam) override {
-        QCoreApplication::postEvent(target_, new link_event(message, wparam, lparam));
+        auto* e = new link_event(message, wparam, lparam);
+        handed_over(e);
+        QCoreApplication::postEvent(target_, e);
     }
 
 private:

@@ -517,6 +517,7 @@ void Tmain_form::resizeEvent(QResizeEvent* e) {
 }
 
 bool Tmain_form::eventFilter(QObject* watched, QEvent* e) {
+    taken_over(e); // the application's events pass here first, link messages included
     if (watched == title_panel_ && e->type() == QEvent::Resize) FormResize();
     note_user_input(e);
     return QMainWindow::eventFilter(watched, e);
@@ -840,6 +841,7 @@ void Tmain_form::set_dialog_service(dialog_service* d) { dialogs_->set_target(d 
 QLabel* Tmain_form::battery_image() const { return batt_ ? batt_->picture() : nullptr; }
 
 bool Tmain_form::event(QEvent* e) {
+    taken_over(e); // link messages come from the link threads
     const int type = int(e->type());
     if (type >= int(msg::report_queued) && type <= int(msg::device_info)) {
         auto* m = static_cast<link_event*>(e);

@@ -3,6 +3,8 @@
 #include <QCoreApplication>
 #include <QEvent>
 
+#include "common/thread_handoff.h"
+
 namespace qvk {
 
 namespace {
@@ -22,7 +24,9 @@ class relay_sink final : public link_message_sink {
 public:
     relay_sink(QObject* relay, unsigned tag) : relay_(relay), tag_(tag) {}
     void post_message(uint32_t message, uintptr_t wparam, intptr_t) override {
-        QCoreApplication::postEvent(relay_, new relayed_message(tag_, message, wparam));
+        auto* e = new relayed_message(tag_, message, wparam);
+        handed_over(e);
+        QCoreApplication::postEvent(relay_, e);
     }
 
 private:
@@ -37,6 +41,7 @@ message_relay::message_relay(handler h) : handler_(std::move(h)) {}
 std::unique_ptr<link_message_sink> message_relay::sink(unsigned tag) { return std::make_unique<relay_sink>(this, tag); }
 
 bool message_relay::event(QEvent* e) {
+    taken_over(e); // may come from a capture or volume thread
     if (e->type() != relayed_type) return QObject::event(e);
     const auto* m = static_cast<relayed_message*>(e);
     handler_(m->tag, m->message, m->wparam);
