@@ -3,16 +3,25 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include "ui/drawn_cursor.h"
+
 namespace qvk {
 
 key_picture::key_picture(unsigned column, unsigned row, QWidget* parent)
-    : QWidget(parent), column_(column), row_(row) {
+    : QWidget(parent), column_(column), row_(row), cursor_(new drawn_cursor(this)) {
     setObjectName(QStringLiteral("key_%1_%2").arg(column).arg(row));
+    cursor_->item_count = [this] { return halves_ ? 2 : 1; };
+    cursor_->item_rect = [this](int i) {
+        if (!halves_) return rect();
+        const int half = height() / 2;
+        return i == 0 ? QRect(0, 0, width(), half) : QRect(0, half, width(), height() - half);
+    };
 }
 
 void key_picture::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.drawImage(0, 0, image_);
+    cursor_->paint(p);
 }
 
 void key_picture::mousePressEvent(QMouseEvent* e) {

@@ -13,6 +13,8 @@
 
 namespace qvk {
 
+class drawn_cursor;
+
 class selector_strip final : public QWidget {
 public:
     enum class arrangement { one_row, two_rows, upper_half };
@@ -39,6 +41,8 @@ public:
     int cell_at(QPoint p) const;
     // The rectangle cell i is drawn in.
     QRect cell_rect(int cell) const;
+    // The cell the keyboard's focus is on.
+    int focused_cell() const;
 
     // A left click on a cell other than the selected one.
     std::function<void(int cell)> on_select;
@@ -63,6 +67,7 @@ private:
     std::vector<bool> marked_;
     int selected_ = -1;
     int cell_w_ = 0;
+    drawn_cursor* cursor_;
 };
 
 } // namespace qvk

@@ -2,6 +2,10 @@
 
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
+#include <algorithm>
+
+#include "ui/drawn_cursor.h"
 
 namespace qvk {
 
@@ -9,7 +13,49 @@ namespace {
 constexpr int margin = 2;
 } // namespace
 
-value_bar::value_bar(QWidget* parent) : QWidget(parent) {}
+value_bar::value_bar(QWidget* parent) : QWidget(parent), cursor_(new drawn_cursor(this)) {
+    cursor_->on_step = [this](int steps) { step(steps); };
+}
+
+void value_bar::step(int steps) {
+    const int lo = margin, hi = width() - margin;
+    if (!active_ || armed_ || steps == 0 || !on_press || hi <= lo) return;
+    const int dir = steps > 0 ? 1 : -1;
+    const int wanted = steps > 0 ? steps : -steps;
+    const QString original = text_;
+    const int original_fill = fill_;
+    // Pressed where the value is now: the fill ends about `margin` left of
+    // the pointer that set it.
+    int x = std::clamp(fill_ + margin, lo, hi);
+    const QPointer<value_bar> alive(this);
+    armed_ = on_press(x);
+    if (!alive || !armed_) return;
+    // Dragged on until the bar has shown `wanted` new values beyond the
+    // one it started from. Where nothing more is shown (an end), the value
+    // goes back to the last one counted, or to the one it started from.
+    int taken = 0, settled_x = -1;
+    QString last = original;
+    if (text_ == original) settled_x = x;
+    for (int at = x + dir; at >= lo && at <= hi && taken < wanted; at += dir) {
+        if (on_drag) on_drag(at);
+        if (!alive) return;
+        x = at;
+        if (text_ == original && taken == 0) settled_x = at;
+        const bool beyond = dir > 0 ? fill_ > original_fill : fill_ < original_fill;
+        if (beyond && text_ != last && text_ != original) {
+            ++taken;
+            last = text_;
+            settled_x = at;
+        }
+    }
+    if (settled_x >= 0 && settled_x != x && on_drag) {
+        on_drag(settled_x);
+        if (!alive) return;
+        x = settled_x;
+    }
+    armed_ = false;
+    if (on_release) on_release(Qt::LeftButton, x);
+}
 
 void value_bar::set_fill(int fill) {
     fill_ = fill;
@@ -67,6 +113,7 @@ void value_bar::paintEvent(QPaintEvent*) {
     p.setFont(text_font());
     p.setPen(QColor(text_colour()));
     p.drawText(rect(), Qt::AlignCenter, text_);
+    cursor_->paint(p);
 }
 
 void value_bar::mousePressEvent(QMouseEvent* e) {

@@ -3,12 +3,16 @@
 // (brightness, speed, gains). A left press arms it when the page accepts the
 // press; moving while armed reports the pointer, and the release disarms it.
 // The page maps the pointer to its value and sets the fill and the text.
+// From the keyboard, a step moves the value as a short drag would: on to
+// the next value the bar shows in that direction.
 
 #include <QWidget>
 #include <functional>
 #include <optional>
 
 namespace qvk {
+
+class drawn_cursor;
 
 class value_bar final : public QWidget {
 public:
@@ -28,6 +32,9 @@ public:
     bool armed() const { return armed_; }
     // The colour the text is drawn in now.
     QRgb text_colour() const;
+    // Moves the value by `steps` shown values (negative: down), through
+    // the press, drag and release the page answers; stops at the ends.
+    void step(int steps);
 
     // Left press at x: true arms the bar.
     std::function<bool(int x)> on_press;
@@ -57,6 +64,7 @@ private:
     bool active_ = true;
     bool armed_ = false;
     std::optional<QRgb> text_over_fill_;
+    drawn_cursor* cursor_;
 };
 
 } // namespace qvk
