@@ -21,6 +21,7 @@
 #include "link/command_catalogue.h"
 #include "link/keyboard_records.h"
 #include "ui/caption_fit.h"
+#include "ui/drawn_cursor.h"
 #include "ui/colour_swatch.h"
 #include "ui/dialogs.h"
 #include "ui/key_picture.h"
@@ -220,6 +221,7 @@ void Tled_custom_editer_frame::build_controls() {
     palette_->on_click = [this](int i, Qt::MouseButton b) { swatch_clicked(i, b); };
 
     matrix_panel_ = new QWidget(root_);
+    cells_row_ = new focus_row(matrix_panel_);
     matrix_panel_->setObjectName(QStringLiteral("led_logic_matrix_list"));
     drawing_ = std::make_unique<keyboard_drawing>(root_, shows_light);
     drawing_->set_layout(host().records().kb_layout.data());
@@ -437,6 +439,7 @@ void Tled_custom_editer_frame::draw_keys() {
                 cell = new key_picture(c, r, matrix_panel_);
                 cell->setObjectName(QStringLiteral("cell_%1_%2").arg(c).arg(r));
                 cell->installEventFilter(press_filter_.get());
+                cells_row_->add(cell, &cell->cursor());
             }
             if (cell) draw_cell(*cell);
         }

@@ -30,6 +30,7 @@ class QWidget;
 namespace qvk {
 
 class colour_palette;
+class focus_row;
 class key_picture;
 class keyboard_drawing;
 class selector_strip;
@@ -128,6 +129,7 @@ private:
     QPushButton* invert_button_ = nullptr;
     colour_palette* palette_ = nullptr;
     QWidget* matrix_panel_ = nullptr;
+    focus_row* cells_row_ = nullptr; // the cells share one tab stop
     std::unique_ptr<keyboard_drawing> drawing_;
     std::array<key_picture*, custom_bkl::positions> cells_{};
 

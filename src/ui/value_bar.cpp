@@ -11,6 +11,8 @@ namespace qvk {
 
 namespace {
 constexpr int margin = 2;
+// How far behind the press a keyboard step starts its drag.
+constexpr int run_up = 16;
 } // namespace
 
 value_bar::value_bar(QWidget* parent) : QWidget(parent), cursor_(new drawn_cursor(this)) {
@@ -30,13 +32,15 @@ void value_bar::step(int steps) {
     const QPointer<value_bar> alive(this);
     armed_ = on_press(x);
     if (!alive || !armed_) return;
+    const int press_x = x;
+    const bool press_kept = text_ == original;
     // Dragged on until the bar has shown `wanted` new values beyond the
-    // one it started from. Where nothing more is shown (an end), the value
-    // goes back to the last one counted, or to the one it started from.
+    // one it started from. A drag may map the pointer a few pixels away
+    // from where a press does, so the drag starts a little behind the
+    // press and no value on the way is skipped.
     int taken = 0, settled_x = -1;
     QString last = original;
-    if (text_ == original) settled_x = x;
-    for (int at = x + dir; at >= lo && at <= hi && taken < wanted; at += dir) {
+    for (int at = std::clamp(x - dir * run_up, lo, hi); at >= lo && at <= hi && taken < wanted; at += dir) {
         if (on_drag) on_drag(at);
         if (!alive) return;
         x = at;
@@ -48,10 +52,16 @@ void value_bar::step(int steps) {
             settled_x = at;
         }
     }
+    // Where nothing more is shown (an end), the value goes back to the last
+    // one counted, or to the one it started from.
     if (settled_x >= 0 && settled_x != x && on_drag) {
         on_drag(settled_x);
         if (!alive) return;
         x = settled_x;
+    } else if (settled_x < 0 && press_kept && text_ != original) {
+        armed_ = on_press(press_x);
+        if (!alive || !armed_) return;
+        x = press_x;
     }
     armed_ = false;
     if (on_release) on_release(Qt::LeftButton, x);
