@@ -25,6 +25,7 @@
 
 #include "app/nav_menu.h"
 #include "ui/caption_fit.h"
+#include "ui/key_picture.h"
 #include "lighting_fixture.h"
 
 namespace qvk::testing {
@@ -144,6 +145,29 @@ void check_fits(const QWidget& root, std::set<std::string>& cut) {
     }
 }
 
+// A page's controls stay within the width of the page area: none reaches
+// past its right edge, where only scrolling sideways would show it. Keys
+// of a keyboard drawing are left out: the drawing is as large as the
+// keyboard the user has.
+void check_within_page(const QWidget& panel, std::set<std::string>& cut) {
+    const QAbstractScrollArea* scroll = nullptr;
+    for (const QWidget* p = panel.parentWidget(); p && !scroll; p = p->parentWidget())
+        scroll = qobject_cast<const QAbstractScrollArea*>(p);
+    if (!scroll) return;
+    const QWidget* area = scroll->viewport();
+    for (const QWidget* w : panel.findChildren<QWidget*>()) {
+        if (!w->isVisible() || w->isWindow() || dynamic_cast<const key_picture*>(w)) continue;
+        if (w->parentWidget() && !w->parentWidget()->isVisible()) continue;
+        // Where its right edge lies with the page scrolled to its left end.
+        const int right = w->mapTo(area, QPoint(w->width(), 0)).x() + scroll->horizontalScrollBar()->value();
+        if (right > area->width())
+            cut.insert(QStringLiteral("%1 reaches %2 past the page's right edge")
+                           .arg(where(w))
+                           .arg(right - area->width())
+                           .toStdString());
+    }
+}
+
 // The rule on a panel of its own: a row of a button, a radio button and a
 // box, and a second row whose radio button shares the first one's column.
 TEST(FitCaptions, WidensMovesTheRowAndGoesBackWhenTheTextShortens) {
@@ -217,6 +241,7 @@ protected:
             wait_until([&] { return !w.is_busy(); });
             settle(30);
             check_fits(w, cut);
+            if (const QWidget* panel = w.page_panel(w.current_card())) check_within_page(*panel, cut);
         }
         return cut;
     }

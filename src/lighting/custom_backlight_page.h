@@ -73,6 +73,7 @@ public:
 private:
     void build_controls();
     void place_controls();
+    void fit_columns();
     void group_chosen(unsigned group);
     void picture_chosen(unsigned picture);
     void animation_chosen(unsigned animation);

@@ -30,7 +30,8 @@ bool colour_swatch::pick(Qt::MouseButton button, dialog_service& dialogs) {
 
 void colour_swatch::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    p.setPen(Qt::black);
+    // Framed in the page's text colour: dark on light skins, light on dark.
+    p.setPen(palette().color(QPalette::WindowText));
     p.setBrush(QColor(colour_));
     p.drawRect(0, 0, width() - 1, height() - 1);
     cursor_->paint(p);

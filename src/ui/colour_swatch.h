@@ -1,8 +1,8 @@
 #pragma once
 // Colour swatches: a small picture filled with one colour and framed in
-// black, and a palette of several in a row. The usual swatch answers a left
-// click with the colour dialog and a right click with a random colour; a
-// palette reports clicks and lets its page decide.
+// the page's text colour, and a palette of several in a row. The usual
+// swatch answers a left click with the colour dialog and a right click
+// with a random colour; a palette reports clicks and lets its page decide.
 
 #include <QWidget>
 #include <functional>

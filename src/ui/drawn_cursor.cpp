@@ -191,7 +191,9 @@ bool drawn_cursor::eventFilter(QObject* watched, QEvent* e) {
         // The keys a drawn control answers are its own while it has focus.
         auto* ke = static_cast<QKeyEvent*>(e);
         const drawn_key k = drawn_key_of(*ke);
-        const bool own = k != drawn_key::none && (k != drawn_key::clear || right_click_clears) &&
+        const bool step = k == drawn_key::step_up || k == drawn_key::step_down || k == drawn_key::page_up ||
+                          k == drawn_key::page_down;
+        const bool own = k != drawn_key::none && (k != drawn_key::clear || right_click_clears) && (!step || on_step) &&
                          !(ke->modifiers() & Qt::ControlModifier && k != drawn_key::activate);
         if (own) e->accept();
         return false;

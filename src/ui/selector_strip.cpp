@@ -101,7 +101,9 @@ int selector_strip::cell_at(QPoint p) const {
 
 void selector_strip::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    p.setPen(QColor(frame));
+    // The outer frame borders the page: the skin's Mid colour shows on
+    // light and dark pages; the cells keep their own colours.
+    p.setPen(palette().color(QPalette::Mid));
     p.setBrush(QColor(background));
     p.drawRect(0, 0, width() - 1, height() - 1);
     QFont f = font();

@@ -110,7 +110,7 @@ QRgb value_bar::text_colour() const {
 
 void value_bar::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    p.setPen(QColor(frame));
+    p.setPen(palette().color(QPalette::Mid));
     p.setBrush(QColor(background));
     p.drawRect(0, 0, width() - 1, height() - 1);
     const QRect inner(QPoint(margin, margin), QPoint(width() - margin - 1, height() - margin - 1));

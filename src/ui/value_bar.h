@@ -43,8 +43,9 @@ public:
     // A button released while armed (the bar is disarmed first).
     std::function<void(Qt::MouseButton, int x)> on_release;
 
+    // The bar's own colours; its outer frame is drawn in the skin's Mid
+    // colour, so that it stands out on light and dark pages alike.
     static constexpr QRgb background = 0x06B025;
-    static constexpr QRgb frame = 0xBCBCBC;
     static constexpr QRgb default_fill = 0xFF8C1A;
     static constexpr QRgb inactive_fill = 0xBCBCBC;
     static constexpr QRgb inactive_text = 0x464646;
