@@ -68,6 +68,9 @@ static_assert(std::size(page_captions) == func_sel_page_count);
 // Lists never offer more entries than a parameter byte can hold.
 constexpr int max_byte_items = 256;
 
+// Room kept free round the picker for its window frame.
+constexpr QSize frame_allowance{20, 40};
+
 } // namespace
 
 Tfunc_sel::Tfunc_sel(const params& p, QWidget* parent) : QDialog(parent), p_(p) {
@@ -90,7 +93,7 @@ Tfunc_sel::Tfunc_sel(const params& p, QWidget* parent) : QDialog(parent), p_(p) 
     // room: then it takes the room there is and its pages scroll inside.
     const QSize design(px(design_width), px(design_height));
     QScreen* screen = parent ? parent->screen() : QGuiApplication::primaryScreen();
-    const QSize room = screen ? screen->availableGeometry().size() - QSize(0, frame_allowance) : design;
+    const QSize room = screen ? screen->availableGeometry().size() - frame_allowance : design;
     const QSize fitted = design.boundedTo(room);
     setFixedSize(fitted);
 

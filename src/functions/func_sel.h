@@ -84,8 +84,6 @@ public:
     // Client size at scale 1.
     static constexpr int design_width = 1031;
     static constexpr int design_height = 600;
-    // Room kept free above and below the picker for its window frame.
-    static constexpr int frame_allowance = 40;
 
 private:
     // Builds the page of that index; defined in func_sel_pages.cpp.
