@@ -16,6 +16,7 @@
 #include <set>
 
 #include "app/main_form_texts.h"
+#include "app/skins.h"
 #include "functions/func_code.h"
 #include "functions/func_sel.h"
 #include "functions/func_sel_widgets.h"
@@ -546,6 +547,39 @@ TEST(DrawnFocus, FrameIsDrawnInThePalettesHighlight) {
     };
     EXPECT_TRUE(has_highlight(swatch));
     EXPECT_FALSE(has_highlight(other));
+}
+
+// In every skin the focus frame is drawn, and one of its two rings stands
+// out from the page at least 3:1 (what a control's outline needs to be
+// seen); the swatch is filled in the page's own colour, so that only the
+// frame can show.
+TEST(DrawnFocus, FrameStandsOutFromThePageInEverySkin) {
+    for (int i = 0; i < int(skin_names().size()); ++i) {
+        SCOPED_TRACE(skin_names()[i].toStdString());
+        apply_skin(i);
+        QWidget window;
+        window.resize(100, 60);
+        auto* swatch = new colour_swatch(&window);
+        swatch->setGeometry(10, 10, 30, 30);
+        const QPalette pal = swatch->palette();
+        const QColor page = pal.color(QPalette::Window);
+        swatch->set_colour(page.rgb());
+        window.show();
+        window.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        swatch->setFocus(Qt::TabFocusReason);
+        const QImage img = swatch->grab().toImage();
+        double best = 0;
+        for (QPalette::ColorRole ring : {QPalette::Highlight, QPalette::HighlightedText}) {
+            const QRgb c = pal.color(ring).rgb() & 0xFFFFFF;
+            bool drawn = false;
+            for (int y = 0; y < img.height() && !drawn; ++y)
+                for (int x = 0; x < img.width() && !drawn; ++x) drawn = (img.pixel(x, y) & 0xFFFFFF) == c;
+            if (drawn) best = std::max(best, contrast_ratio(pal.color(ring), page));
+        }
+        EXPECT_GE(best, 3.0);
+    }
+    apply_skin(0);
 }
 
 } // namespace
