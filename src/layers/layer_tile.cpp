@@ -90,10 +90,10 @@ void layer_tile::leaveEvent(QEvent*) {
     if (on_leave) on_leave(layer_);
 }
 
-layer_tile_row::layer_tile_row(QWidget* parent) : keys_(std::make_unique<focus_row>()) {
+layer_tile_row::layer_tile_row(QWidget* parent) : row_(std::make_unique<focus_row>()) {
     for (unsigned i = 0; i < count; ++i) {
         tiles_[i] = new layer_tile(i, parent);
-        keys_->add(tiles_[i], &tiles_[i]->cursor());
+        row_->add(tiles_[i], &tiles_[i]->cursor());
         tiles_[i]->on_enter = [this](unsigned l) { entered(l); };
         tiles_[i]->on_leave = [this](unsigned) { left(); };
     }

@@ -76,7 +76,7 @@ private:
     layer_tile* tiles_[count]{};
     bool hovered_[count]{};
     // One tab stop for the row; the arrows move between tiles.
-    std::unique_ptr<focus_row> keys_;
+    std::unique_ptr<focus_row> row_;
 };
 
 } // namespace qvk

@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QScrollArea>
 #include <QWidget>
+#include <algorithm>
 #include <cstdlib>
 #include <limits>
 

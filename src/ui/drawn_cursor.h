@@ -107,7 +107,6 @@ protected:
 
 private:
     void make_tab_stop(QWidget* member);
-    QWidget* tab_stop() const { return tab_stop_; }
     drawn_cursor* cursor_of(QWidget* member) const;
 
     struct member {
