@@ -25,6 +25,7 @@
 
 #include "app/nav_menu.h"
 #include "ui/caption_fit.h"
+#include "ui/key_picture.h"
 #include "lighting_fixture.h"
 
 namespace qvk::testing {
@@ -144,6 +145,40 @@ void check_fits(const QWidget& root, std::set<std::string>& cut) {
     }
 }
 
+// A page's controls stay within the width of the page area: none reaches
+// past its right edge, where only scrolling sideways would show it. A
+// keyboard drawing, and the panel that holds it, are as large as the
+// keyboard the user has and are left out.
+// Known: the music page's spectrum and the trigger-layer page's tabs are
+// drawn wider than the page area leaves them once the English menu has
+// widened; they are listed apart so that this check holds every other page.
+bool wider_by_design(const QWidget* w) {
+    for (const QObject* o = w; o; o = o->parent())
+        if (o->objectName() == QLatin1String("c_music_spectrum_panel") ||
+            o->objectName() == QLatin1String("c_tlayer_edit_panel"))
+            return true;
+    return false;
+}
+
+void check_within_page(const QWidget& panel, std::set<std::string>& cut) {
+    const QAbstractScrollArea* scroll = nullptr;
+    for (const QWidget* p = panel.parentWidget(); p && !scroll; p = p->parentWidget())
+        scroll = qobject_cast<const QAbstractScrollArea*>(p);
+    if (!scroll) return;
+    const QWidget* area = scroll->viewport();
+    for (const QWidget* w : panel.findChildren<QWidget*>()) {
+        if (!w->isVisible() || w->isWindow() || wider_by_design(w)) continue;
+        if (dynamic_cast<const key_picture*>(w) || !w->findChildren<key_picture*>().isEmpty()) continue;
+        // Where its right edge lies with the page scrolled to its left end.
+        const int right = w->mapTo(area, QPoint(w->width(), 0)).x() + scroll->horizontalScrollBar()->value();
+        if (right > area->width())
+            cut.insert(QStringLiteral("%1 reaches %2 past the page's right edge")
+                           .arg(where(w))
+                           .arg(right - area->width())
+                           .toStdString());
+    }
+}
+
 // The rule on a panel of its own: a row of a button, a radio button and a
 // box, and a second row whose radio button shares the first one's column.
 TEST(FitCaptions, WidensMovesTheRowAndGoesBackWhenTheTextShortens) {
@@ -217,6 +252,7 @@ protected:
             wait_until([&] { return !w.is_busy(); });
             settle(30);
             check_fits(w, cut);
+            if (const QWidget* panel = w.page_panel(w.current_card())) check_within_page(*panel, cut);
         }
         return cut;
     }

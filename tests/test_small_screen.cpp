@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "app/nav_menu.h"
+#include "functions/func_sel.h"
 #include "offscreen_screen.h"
 #include "window_fixture.h"
 
@@ -59,6 +60,44 @@ TEST_F(SmallScreen, LastMenuEntryScrollsIntoViewWithoutScrollingSideways) {
     const QRect shown(last->mapTo(viewport, QPoint(0, 0)), last->size());
     EXPECT_TRUE(viewport->rect().contains(shown));
     EXPECT_GE(viewport->width(), menu->open_width()) << "every entry shows whole";
+}
+
+// The function picker on the same screen: at the usual scale it keeps its
+// size; at a scale that would make it taller and wider than the screen it
+// takes the room there is, and its pages, still at their own size, scroll
+// inside it so that every part can be reached.
+TEST(SmallScreenPicker, PickerFitsTheScreenAndScrollsItsPages) {
+    const QRect room = QGuiApplication::primaryScreen()->availableGeometry();
+    for (float scale : {1.0f, 1.5f}) {
+        SCOPED_TRACE(scale);
+        uint8_t code[4] = {};
+        Tfunc_sel::params p;
+        p.code = code;
+        p.scale = scale;
+        Tfunc_sel picker(p);
+        picker.show();
+        QCoreApplication::processEvents();
+        const QSize design(int(Tfunc_sel::design_width * scale), int(Tfunc_sel::design_height * scale));
+        EXPECT_TRUE(room.contains(picker.frameGeometry()))
+            << picker.frameGeometry().width() << "x" << picker.frameGeometry().height();
+        auto* scroll = picker.findChild<QScrollArea*>(QStringLiteral("picker_scroll"));
+        if (scale == 1.0f) {
+            EXPECT_EQ(picker.size(), design) << "the usual layout";
+            EXPECT_EQ(scroll, nullptr);
+            continue;
+        }
+        ASSERT_NE(scroll, nullptr);
+        EXPECT_EQ(scroll->widget(), picker.pages());
+        EXPECT_GE(picker.pages()->width(), design.width());
+        EXPECT_GE(picker.pages()->height(), design.height());
+        // The far corner of the pages comes into view.
+        scroll->horizontalScrollBar()->setValue(scroll->horizontalScrollBar()->maximum());
+        scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+        QCoreApplication::processEvents();
+        const QPoint corner = picker.pages()->mapTo(scroll->viewport(), QPoint(picker.pages()->width() - 1,
+                                                                               picker.pages()->height() - 1));
+        EXPECT_TRUE(scroll->viewport()->rect().contains(corner));
+    }
 }
 
 } // namespace

@@ -32,6 +32,7 @@
 #include "app/nav_menu.h"
 #include "ui/caption_fit.h"
 #include "ui/control_names.h"
+#include "ui/drawn_cursor.h"
 #include "app/skins.h"
 #include "common/text_format.h"
 #include "functions/key_code_convert.h"
@@ -67,16 +68,25 @@ protected:
     }
 };
 
-// A label that reports clicks (the menu image of the title bar).
+// A label that reports clicks (the menu image of the title bar); Space
+// and Enter click it from the keyboard.
 class clickable_label final : public QLabel {
 public:
     std::function<void()> on_click;
-    using QLabel::QLabel;
+    explicit clickable_label(QWidget* parent) : QLabel(parent), cursor_(new drawn_cursor(this)) {}
 
 protected:
     void mousePressEvent(QMouseEvent* e) override {
         if (e->button() == Qt::LeftButton && on_click) on_click();
     }
+    void paintEvent(QPaintEvent* e) override {
+        QLabel::paintEvent(e);
+        QPainter p(this);
+        cursor_->paint(p);
+    }
+
+private:
+    drawn_cursor* cursor_;
 };
 
 QPixmap menu_picture(int size, QColor colour) {

@@ -7,6 +7,7 @@
 #include "common/text_format.h"
 #include "link/battery_reply.h"
 #include "ui/drawn_accessible.h"
+#include "ui/drawn_cursor.h"
 
 namespace qvk {
 
@@ -24,11 +25,18 @@ const char* const ui_batt_disp::hint_default =
 
 class ui_batt_disp::picture_label final : public QLabel {
 public:
-    picture_label(QWidget* parent, ui_batt_disp* owner) : QLabel(parent), owner_(owner) {}
+    // From the keyboard: Space clicks, the Menu key right-clicks.
+    picture_label(QWidget* parent, ui_batt_disp* owner)
+        : QLabel(parent), owner_(owner), cursor_(new drawn_cursor(this)) {}
     const ui_batt_disp* owner() const { return owner_; }
 
 protected:
     void mousePressEvent(QMouseEvent* e) override { owner_->clicked(e->button()); }
+    void paintEvent(QPaintEvent* e) override {
+        QLabel::paintEvent(e);
+        QPainter p(this);
+        cursor_->paint(p);
+    }
     void resizeEvent(QResizeEvent* e) override {
         QLabel::resizeEvent(e);
         owner_->redraw();
@@ -36,6 +44,7 @@ protected:
 
 private:
     ui_batt_disp* owner_;
+    drawn_cursor* cursor_;
 };
 
 namespace {

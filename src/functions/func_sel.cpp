@@ -68,6 +68,9 @@ static_assert(std::size(page_captions) == func_sel_page_count);
 // Lists never offer more entries than a parameter byte can hold.
 constexpr int max_byte_items = 256;
 
+// Room kept free round the picker for its window frame.
+constexpr QSize frame_allowance{20, 40};
+
 } // namespace
 
 Tfunc_sel::Tfunc_sel(const params& p, QWidget* parent) : QDialog(parent), p_(p) {
@@ -86,7 +89,13 @@ Tfunc_sel::Tfunc_sel(const params& p, QWidget* parent) : QDialog(parent), p_(p) 
                    QStringLiteral("WenQuanYi Micro Hei")});
     f.setPixelSize(std::max(1, px(15)));
     setFont(f);
-    setFixedSize(px(design_width), px(design_height));
+    // The picker keeps its size, unless the screen it opens on has less
+    // room: then it takes the room there is and its pages scroll inside.
+    const QSize design(px(design_width), px(design_height));
+    QScreen* screen = parent ? parent->screen() : QGuiApplication::primaryScreen();
+    const QSize room = screen ? screen->availableGeometry().size() - frame_allowance : design;
+    const QSize fitted = design.boundedTo(room);
+    setFixedSize(fitted);
 
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -95,7 +104,17 @@ Tfunc_sel::Tfunc_sel(const params& p, QWidget* parent) : QDialog(parent), p_(p) 
     pages_->setUsesScrollButtons(true);
     // Narrow tabs so that all twelve fit the width.
     pages_->tabBar()->setStyleSheet(QStringLiteral("QTabBar::tab { padding: %1px %2px; }").arg(px(4)).arg(px(7)));
-    outer->addWidget(pages_);
+    if (fitted == design) {
+        outer->addWidget(pages_);
+    } else {
+        auto* scroll = new QScrollArea(this);
+        scroll->setObjectName(QStringLiteral("picker_scroll"));
+        scroll->setFrameShape(QFrame::NoFrame);
+        scroll->setWidgetResizable(true);
+        pages_->setMinimumSize(design);
+        scroll->setWidget(pages_);
+        outer->addWidget(scroll);
+    }
 
     const auto lookup = [this](text_ref t) { return tx(t.id, t.def); };
     for (const page_caption& c : page_captions) {
@@ -136,8 +155,7 @@ Tfunc_sel::Tfunc_sel(const params& p, QWidget* parent) : QDialog(parent), p_(p) 
     connect(pages_, &QTabWidget::currentChanged, this, &Tfunc_sel::pageChange);
 
     // Centred on the screen, not over the owning window.
-    if (QScreen* screen = parent ? parent->screen() : QGuiApplication::primaryScreen())
-        setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size(), screen->availableGeometry()));
+    if (screen) setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size(), screen->availableGeometry()));
 }
 
 Tfunc_sel::~Tfunc_sel() = default;

@@ -7,6 +7,8 @@
 
 #include "functions/func_sel_widgets.h"
 
+#include "ui/drawn_cursor.h"
+
 namespace qvk {
 
 namespace {
@@ -96,6 +98,8 @@ uint8_t usage_list_code(int i) { return uint8_t(i < first_block_count ? 0x66 + i
 const char* usage_list_caption(int i) { return i >= 0 && i < usage_list_count ? usage_captions[i] : ""; }
 
 keyboard_widget::keyboard_widget(float scale, QWidget* parent) : QWidget(parent) {
+    // One tab stop for the keyboard; the arrows move between its keys.
+    auto* keys = new focus_row(this);
     const float qw = key_width * scale / 4, qh = key_height * scale / 4;
     setFixedSize(int(layout_quarters_wide * qw), int(layout_quarters_high * qh));
     QFont f = font();
@@ -105,6 +109,7 @@ keyboard_widget::keyboard_widget(float scale, QWidget* parent) : QWidget(parent)
         b->setObjectName(QStringLiteral("key_%1").arg(k.usage, 2, 16, QLatin1Char('0')));
         b->setAutoDefault(false);
         b->setFont(f);
+        keys->add(b);
         const int x = int(k.x * qw), y = int(k.y * qh);
         // Edges from the next key's start, so neighbours never overlap or gap.
         b->setGeometry(x, y, int((k.x + k.w) * qw) - x, int((k.y + k.h) * qh) - y);

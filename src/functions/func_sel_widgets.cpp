@@ -10,6 +10,8 @@
 #include <QVBoxLayout>
 #include <utility>
 
+#include "ui/drawn_cursor.h"
+
 namespace qvk {
 
 QString button_text(const QString& caption) {
@@ -132,6 +134,8 @@ button_list::button_list(int list_width, float scale, QWidget* parent) : QScroll
     g->setSpacing(0);
     g->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     setWidget(inner_);
+    // One tab stop for the list; the arrows move between its buttons.
+    row_ = new focus_row(this);
 }
 
 void button_list::add(const QString& caption, int value, const QString& name) {
@@ -142,6 +146,7 @@ void button_list::add(const QString& caption, int value, const QString& name) {
     b->setFont(font_);
     b->setText(button_text(fit_caption(caption, QFontMetrics(font_), button_width_ - int(14 * scale_))));
     b->setToolTip(caption);
+    row_->add(b);
     const int i = count();
     static_cast<QGridLayout*>(inner_->layout())->addWidget(b, i / 10, i % 10);
     buttons_.push_back(b);

@@ -21,6 +21,8 @@ class QVBoxLayout;
 
 namespace qvk {
 
+class focus_row;
+
 // A text ID with its built-in default.
 struct text_ref {
     uint32_t id;
@@ -83,6 +85,7 @@ private:
     int button_width_;
     int button_height_;
     std::vector<QPushButton*> buttons_;
+    focus_row* row_;
 };
 
 // The full-size on-screen keyboard: function row, main block, navigation

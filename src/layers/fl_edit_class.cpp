@@ -23,6 +23,10 @@ fl_edit_class::fl_edit_class(QWidget* card, float dpi_scale, const key_code_conv
     drawing_.set_origin(QPoint(0, top_offset_));
     drawing_.set_paint([this](key_picture& k, const layout::key_entry& e) { paint_key(k, e); });
     drawing_.set_click([this](key_picture& k, Qt::MouseButton b, QPoint at) { key_pressed(k, b, at); });
+    // The halves hold the release and the press function; a right click
+    // clears the half.
+    drawing_.set_key_halves(true);
+    drawing_.set_right_click_clears(true);
 }
 
 void fl_edit_class::set_layer_buffers(std::array<flayer_bytes, 8>* layers, const record_sources* sources,

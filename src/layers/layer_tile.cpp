@@ -6,6 +6,7 @@
 #include <QTimer>
 
 #include "ui/drawn_accessible.h"
+#include "ui/drawn_cursor.h"
 
 namespace qvk {
 
@@ -15,7 +16,8 @@ constexpr QRgb fill_open = 0x73E199;
 constexpr QRgb fill_default = 0xFF8040;
 } // namespace
 
-layer_tile::layer_tile(unsigned layer, QWidget* parent) : QWidget(parent), layer_(layer) {
+layer_tile::layer_tile(unsigned layer, QWidget* parent)
+    : QWidget(parent), layer_(layer), cursor_(new drawn_cursor(this)) {
     setObjectName(QStringLiteral("layer_tile_%1").arg(layer));
     setAttribute(Qt::WA_OpaquePaintEvent);
 }
@@ -66,6 +68,7 @@ void layer_tile::paintEvent(QPaintEvent*) {
     const int th = fm.height();
     p.drawText(QRect((w - tw) / 2, (h - th) / 2, tw, th), Qt::AlignLeft | Qt::AlignTop, caption);
     if (unsaved_) p.drawText(QRect(3, 1, w - 6, th), Qt::AlignRight | Qt::AlignTop, QStringLiteral("*"));
+    cursor_->paint(p);
 }
 
 void layer_tile::set_unsaved(bool on) {
@@ -97,13 +100,16 @@ void layer_tile::leaveEvent(QEvent*) {
     if (on_leave) on_leave(layer_);
 }
 
-layer_tile_row::layer_tile_row(QWidget* parent) {
+layer_tile_row::layer_tile_row(QWidget* parent) : row_(std::make_unique<focus_row>()) {
     for (unsigned i = 0; i < count; ++i) {
         tiles_[i] = new layer_tile(i, parent);
+        row_->add(tiles_[i], &tiles_[i]->cursor());
         tiles_[i]->on_enter = [this](unsigned l) { entered(l); };
         tiles_[i]->on_leave = [this](unsigned) { left(); };
     }
 }
+
+layer_tile_row::~layer_tile_row() = default;
 
 void layer_tile_row::place(float s) {
     const int w = int(80 * s), h = int(24 * s), top = int(20 * s);

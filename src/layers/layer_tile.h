@@ -6,8 +6,12 @@
 #include <QColor>
 #include <QWidget>
 #include <functional>
+#include <memory>
 
 namespace qvk {
+
+class drawn_cursor;
+class focus_row;
 
 class layer_tile final : public QWidget {
 public:
@@ -24,6 +28,7 @@ public:
     void set_unsaved(bool on);
     bool unsaved() const { return unsaved_; }
     QRgb outline() const { return outline_; }
+    drawn_cursor& cursor() const { return *cursor_; }
 
     std::function<void(unsigned layer, Qt::MouseButton)> on_press;
     std::function<void(unsigned layer)> on_enter;
@@ -45,6 +50,7 @@ private:
     int state_ = 0;
     QRgb outline_ = outline_idle;
     bool unsaved_ = false;
+    drawn_cursor* cursor_;
 };
 
 // The eight tiles of a strip and their hover flags: the tile under the
@@ -55,6 +61,9 @@ public:
     static constexpr unsigned count = 8;
 
     explicit layer_tile_row(QWidget* parent);
+    ~layer_tile_row();
+    layer_tile_row(const layer_tile_row&) = delete;
+    layer_tile_row& operator=(const layer_tile_row&) = delete;
     layer_tile* tile(unsigned i) const { return i < count ? tiles_[i] : nullptr; }
     // Tile i: width 80*s, height 24*s, top 20*s, left i*W + 12*s*(i + 1).
     void place(float scale);
@@ -66,6 +75,8 @@ private:
 
     layer_tile* tiles_[count]{};
     bool hovered_[count]{};
+    // One tab stop for the row; the arrows move between tiles.
+    std::unique_ptr<focus_row> row_;
 };
 
 } // namespace qvk

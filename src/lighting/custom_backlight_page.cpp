@@ -21,6 +21,7 @@
 #include "link/command_catalogue.h"
 #include "link/keyboard_records.h"
 #include "ui/caption_fit.h"
+#include "ui/drawn_cursor.h"
 #include "ui/colour_swatch.h"
 #include "ui/dialogs.h"
 #include "ui/key_picture.h"
@@ -220,6 +221,7 @@ void Tled_custom_editer_frame::build_controls() {
     palette_->on_click = [this](int i, Qt::MouseButton b) { swatch_clicked(i, b); };
 
     matrix_panel_ = new QWidget(root_);
+    cells_row_ = new focus_row(matrix_panel_);
     matrix_panel_->setObjectName(QStringLiteral("led_logic_matrix_list"));
     drawing_ = std::make_unique<keyboard_drawing>(root_, shows_light);
     drawing_->set_layout(host().records().kb_layout.data());
@@ -239,8 +241,6 @@ void Tled_custom_editer_frame::place_controls() {
         animation_buttons_[a]->setGeometry(
             scaled(QRect(radio_left + radio_step * int(a), radio_top, radio_width, radio_height), s));
     save_group_button_->setGeometry(scaled(save_group_rect, s));
-    matrix_panel_->setGeometry(scaled(matrix_rect, s));
-    picture_box_->setGeometry(scaled(picture_box_rect, s));
     QPushButton* row[] = {select_all_button_, invert_button_, random_button_, import_button_, save_picture_button_};
     for (int i = 0; i < 5; ++i)
         row[i]->setGeometry(scaled(QRect(button_left + button_step_x * (i % buttons_per_row),
@@ -248,11 +248,30 @@ void Tled_custom_editer_frame::place_controls() {
                                          button_height),
                                    s));
     palette_->move(int(float(palette_at.x()) * s), int(float(palette_at.y()) * s));
+    fit_columns();
+    root_->setGeometry(0, 0, canvas_->width(), canvas_->height());
+}
+
+// The matrix and the picture box stand beside the group box. Where the
+// captions of a language widen the group box, they would be pushed past
+// the page's right edge: they stand below it instead.
+void Tled_custom_editer_frame::fit_columns() {
+    const float s = host().scale();
+    const QRect matrix = scaled(matrix_rect, s), picture = scaled(picture_box_rect, s);
+    matrix_panel_->setGeometry(matrix);
+    picture_box_->setGeometry(picture);
     fit_captions(root_.data());
+    if (matrix_panel_->x() > matrix.x() || picture_box_->x() > picture.x()) {
+        const int gap = picture.top() - matrix.bottom() - 1;
+        const QRect left = group_box_->geometry();
+        matrix_panel_->setGeometry(QRect(QPoint(left.x(), left.bottom() + 1 + gap), matrix.size()));
+        picture_box_->setGeometry(
+            QRect(QPoint(left.x(), matrix_panel_->geometry().bottom() + 1 + gap), picture_box_->size()));
+        fit_captions(root_.data());
+    }
     // Keys are drawn from the bottom edge of the first swatch down.
     const colour_swatch* first = palette_->swatch(0);
     keys_top_ = first->mapTo(root_.data(), QPoint(0, first->height())).y();
-    root_->setGeometry(0, 0, canvas_->width(), canvas_->height());
 }
 
 void Tled_custom_editer_frame::apply_texts() {
@@ -279,7 +298,7 @@ void Tled_custom_editer_frame::apply_texts() {
     invert_button_->setText(host().lng(invert_text.id, invert_text.text));
     for (int i = 0; i < swatch_count; ++i) show_swatch(i);
     matrix_panel_->setAccessibleName(host().lng(9841, "自定义图片网格"));
-    fit_captions(root_.data());
+    fit_columns();
     draw_keys();
 }
 
@@ -439,6 +458,7 @@ void Tled_custom_editer_frame::draw_keys() {
                 cell->setObjectName(QStringLiteral("cell_%1_%2").arg(c).arg(r));
                 cell->installEventFilter(press_filter_.get());
                 cell->set_grid_position(true);
+                cells_row_->add(cell, &cell->cursor());
             }
             if (cell) draw_cell(*cell);
         }

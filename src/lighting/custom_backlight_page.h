@@ -30,6 +30,7 @@ class QWidget;
 namespace qvk {
 
 class colour_palette;
+class focus_row;
 class key_picture;
 class keyboard_drawing;
 class selector_strip;
@@ -72,6 +73,7 @@ public:
 private:
     void build_controls();
     void place_controls();
+    void fit_columns();
     void group_chosen(unsigned group);
     void picture_chosen(unsigned picture);
     void animation_chosen(unsigned animation);
@@ -128,6 +130,7 @@ private:
     QPushButton* invert_button_ = nullptr;
     colour_palette* palette_ = nullptr;
     QWidget* matrix_panel_ = nullptr;
+    focus_row* cells_row_ = nullptr; // the cells share one tab stop
     std::unique_ptr<keyboard_drawing> drawing_;
     std::array<key_picture*, custom_bkl::positions> cells_{};
 

@@ -95,6 +95,8 @@ Tmacro_edit_frame::Tmacro_edit_frame(QWidget* parent, float scale, const key_cod
     }
 
     lv1_ = new QTableView(this);
+    // Tab leaves the list for the next control; the arrows move in it.
+    lv1_->setTabKeyNavigation(false);
     lv1_->setObjectName(QStringLiteral("lv1"));
     place(lv1_, list_box);
     lv1_->setModel(model_.get());

@@ -6,10 +6,11 @@
 #include "common/colour.h"
 #include "ui/dialogs.h"
 #include "ui/drawn_accessible.h"
+#include "ui/drawn_cursor.h"
 
 namespace qvk {
 
-colour_swatch::colour_swatch(QWidget* parent) : QWidget(parent) {}
+colour_swatch::colour_swatch(QWidget* parent) : QWidget(parent), cursor_(new drawn_cursor(this)) {}
 
 void colour_swatch::set_colour(QRgb rrggbb) {
     const QRgb was = colour_;
@@ -32,18 +33,22 @@ bool colour_swatch::pick(Qt::MouseButton button, dialog_service& dialogs) {
 
 void colour_swatch::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    p.setPen(Qt::black);
+    // Framed in the page's text colour: dark on light skins, light on dark.
+    p.setPen(palette().color(QPalette::WindowText));
     p.setBrush(QColor(colour_));
     p.drawRect(0, 0, width() - 1, height() - 1);
+    cursor_->paint(p);
 }
 
 void colour_swatch::mousePressEvent(QMouseEvent* e) {
     if (on_click) on_click(e->button());
 }
 
-colour_palette::colour_palette(int count, int side, int gap, QWidget* parent) : QWidget(parent) {
+colour_palette::colour_palette(int count, int side, int gap, QWidget* parent)
+    : QWidget(parent), row_(new focus_row(this)) {
     for (int i = 0; i < count; ++i) {
         auto* s = new colour_swatch(this);
+        row_->add(s, &s->cursor());
         s->setObjectName(QStringLiteral("icon_c%1").arg(i));
         s->setGeometry(i * (side + gap), 0, side, side);
         s->on_click = [this, i](Qt::MouseButton b) {

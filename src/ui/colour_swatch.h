@@ -1,8 +1,8 @@
 #pragma once
 // Colour swatches: a small picture filled with one colour and framed in
-// black, and a palette of several in a row. The usual swatch answers a left
-// click with the colour dialog and a right click with a random colour; a
-// palette reports clicks and lets its page decide.
+// the page's text colour, and a palette of several in a row. The usual
+// swatch answers a left click with the colour dialog and a right click
+// with a random colour; a palette reports clicks and lets its page decide.
 
 #include <QWidget>
 #include <functional>
@@ -11,6 +11,8 @@
 namespace qvk {
 
 class dialog_service;
+class drawn_cursor;
+class focus_row;
 
 class colour_swatch final : public QWidget {
 public:
@@ -18,6 +20,7 @@ public:
 
     QRgb colour() const { return colour_; } // 0xRRGGBB
     void set_colour(QRgb rrggbb);
+    drawn_cursor& cursor() const { return *cursor_; }
 
     // Any button pressed on the swatch.
     std::function<void(Qt::MouseButton)> on_click;
@@ -34,6 +37,7 @@ protected:
 
 private:
     QRgb colour_ = 0;
+    drawn_cursor* cursor_;
 };
 
 class colour_palette final : public QWidget {
@@ -51,6 +55,7 @@ public:
 
 private:
     std::vector<colour_swatch*> swatches_;
+    focus_row* row_; // one tab stop; the arrows move between swatches
 };
 
 } // namespace qvk

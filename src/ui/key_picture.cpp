@@ -4,12 +4,19 @@
 #include <QPainter>
 
 #include "ui/drawn_accessible.h"
+#include "ui/drawn_cursor.h"
 
 namespace qvk {
 
 key_picture::key_picture(unsigned column, unsigned row, QWidget* parent)
-    : QWidget(parent), column_(column), row_(row) {
+    : QWidget(parent), column_(column), row_(row), cursor_(new drawn_cursor(this)) {
     setObjectName(QStringLiteral("key_%1_%2").arg(column).arg(row));
+    cursor_->item_count = [this] { return halves_ ? 2 : 1; };
+    cursor_->item_rect = [this](int i) {
+        if (!halves_) return rect();
+        const int half = height() / 2;
+        return i == 0 ? QRect(0, 0, width(), half) : QRect(0, half, width(), height() - half);
+    };
 }
 
 void key_picture::set_shown_texts(const QString& upper, const QString& lower) {
@@ -36,6 +43,7 @@ void key_picture::set_shown_colour(QRgb rrggbb, bool chosen) {
 void key_picture::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.drawImage(0, 0, image_);
+    cursor_->paint(p);
 }
 
 void key_picture::mousePressEvent(QMouseEvent* e) {

@@ -1,7 +1,8 @@
 #pragma once
 // One key of a keyboard drawing: a picture the page renders into, which
 // remembers the matrix position and key ID it shows and reports mouse
-// presses and releases on it.
+// presses and releases on it. From the keyboard it is one item, or two
+// (its upper and lower half) where the halves do different things.
 
 #include <QImage>
 #include <QWidget>
@@ -9,6 +10,8 @@
 #include <optional>
 
 namespace qvk {
+
+class drawn_cursor;
 
 class key_picture final : public QWidget {
 public:
@@ -18,6 +21,9 @@ public:
     unsigned row() const { return row_; }
     unsigned key_id() const { return key_id_; }
     void set_key_id(unsigned id) { key_id_ = id; }
+    // The upper and lower half are items of their own.
+    void set_halves(bool halves) { halves_ = halves; }
+    drawn_cursor& cursor() const { return *cursor_; }
 
     // The picture shown; the page paints into it and calls update().
     QImage& image() { return image_; }
@@ -49,11 +55,13 @@ protected:
 private:
     unsigned column_, row_;
     unsigned key_id_ = 0;
+    bool halves_ = false;
     QImage image_;
     QString upper_, lower_;
     std::optional<QRgb> colour_;
     bool chosen_ = false;
     bool grid_position_ = false;
+    drawn_cursor* cursor_;
 };
 
 } // namespace qvk

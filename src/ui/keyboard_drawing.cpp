@@ -4,6 +4,7 @@
 #include <QWidget>
 #include <algorithm>
 
+#include "ui/drawn_cursor.h"
 #include "ui/key_cap_pictures.h"
 
 namespace qvk {
@@ -20,7 +21,8 @@ size_t slot_index(unsigned column, unsigned row) { return size_t(column) * layou
 
 } // namespace
 
-keyboard_drawing::keyboard_drawing(QWidget* parent, key_filter shows) : parent_(parent), shows_(shows) {}
+keyboard_drawing::keyboard_drawing(QWidget* parent, key_filter shows)
+    : parent_(parent), shows_(shows), keys_row_(std::make_unique<focus_row>()) {}
 
 keyboard_drawing::~keyboard_drawing() {
     for (auto& k : keys_) delete k.data();
@@ -66,8 +68,11 @@ bool keyboard_drawing::draw_key(unsigned column, unsigned row) {
             if (click_) click_(key, b, at);
         };
         (click_on_release_ ? k->on_release : k->on_press) = report;
+        keys_row_->add(k, &k->cursor());
     }
     k->set_key_id(e.key_id);
+    k->set_halves(halves_);
+    k->cursor().right_click_clears = right_click_clears_;
     const float s = scale_;
     k->setGeometry(origin_.x() + int(float(e.x) * s), origin_.y() + int(float(e.y) * s), int(float(e.width) * s),
                    int(float(e.height) * s));

@@ -14,6 +14,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include "common/kb_layout.h"
@@ -23,6 +24,7 @@ class QWidget;
 
 namespace qvk {
 
+class focus_row;
 class key_cap_pictures;
 
 // How keys are drawn: on a key-cap picture (index 0 or 1) or plainly (-1),
@@ -69,6 +71,11 @@ public:
     // Clicks are reported on the press of a button, or on its release.
     void set_click(click_callback cb, bool on_release = false);
     void set_pictures(key_cap_pictures* pictures) { pictures_ = pictures; }
+    // From the keyboard: each half of a key is an item of its own (the
+    // halves hold different functions), and Delete gives a right click
+    // (where the right click clears the key).
+    void set_key_halves(bool on) { halves_ = on; }
+    void set_right_click_clears(bool on) { right_click_clears_ = on; }
 
     // Draws every key the drawing shows and removes the pictures of the
     // other positions; with no usable layout every picture is hidden.
@@ -104,6 +111,10 @@ private:
     click_callback click_;
     bool click_on_release_ = false;
     key_cap_pictures* pictures_ = nullptr;
+    bool halves_ = false;
+    bool right_click_clears_ = false;
+    // The keys share one tab stop; the arrows move between them.
+    std::unique_ptr<focus_row> keys_row_;
     std::array<QPointer<key_picture>, layout::max_columns * layout::max_rows> keys_;
 };
 

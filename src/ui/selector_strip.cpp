@@ -3,13 +3,20 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include "ui/drawn_cursor.h"
+
 namespace qvk {
 
 namespace {
 constexpr int margin = 2;
 } // namespace
 
-selector_strip::selector_strip(QWidget* parent) : QWidget(parent) {}
+selector_strip::selector_strip(QWidget* parent) : QWidget(parent), cursor_(new drawn_cursor(this)) {
+    cursor_->item_count = [this] { return cell_count(); };
+    cursor_->item_rect = [this](int cell) { return cell_rect(cell); };
+}
+
+int selector_strip::focused_cell() const { return cell_count() > 0 ? cursor_->current() : -1; }
 
 int selector_strip::per_row() const {
     const int n = cell_count();
@@ -22,6 +29,7 @@ void selector_strip::set_cells(const QStringList& labels, arrangement a) {
     colours_.assign(size_t(labels.size()), background);
     marked_.assign(size_t(labels.size()), false);
     if (selected_ >= cell_count()) selected_ = -1;
+    cursor_->set_current(cursor_->current());
     if (width() > 0) place(x(), y(), width(), height());
     update();
     announce_reorder(this);
@@ -38,6 +46,8 @@ void selector_strip::set_selected(int cell) {
     if (cell == selected_) return;
     const int was = selected_;
     selected_ = cell;
+    // The keyboard's focus starts on the selected cell.
+    if (!hasFocus() && cell >= 0) cursor_->set_current(cell);
     update();
     QAccessible::State s;
     s.selected = true;
@@ -103,7 +113,9 @@ int selector_strip::cell_at(QPoint p) const {
 
 void selector_strip::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    p.setPen(QColor(frame));
+    // The outer frame borders the page: the skin's Mid colour shows on
+    // light and dark pages; the cells keep their own colours.
+    p.setPen(palette().color(QPalette::Mid));
     p.setBrush(QColor(background));
     p.drawRect(0, 0, width() - 1, height() - 1);
     QFont f = font();
@@ -120,6 +132,7 @@ void selector_strip::paintEvent(QPaintEvent*) {
     }
     if (arrangement_ == arrangement::upper_half && paint_lower)
         paint_lower(p, QRect(QPoint(margin, height() / 2), QPoint(width() - margin, height() - margin)));
+    cursor_->paint(p);
 }
 
 void selector_strip::mousePressEvent(QMouseEvent* e) {

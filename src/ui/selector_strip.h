@@ -15,6 +15,8 @@
 
 namespace qvk {
 
+class drawn_cursor;
+
 class selector_strip final : public QWidget, public drawn_items {
 public:
     enum class arrangement { one_row, two_rows, upper_half };
@@ -41,6 +43,8 @@ public:
     int cell_at(QPoint p) const;
     // The rectangle cell i is drawn in.
     QRect cell_rect(int cell) const;
+    // The cell the keyboard's focus is on.
+    int focused_cell() const;
 
     // The cells as screen readers see them.
     int item_count() const override { return cell_count(); }
@@ -71,6 +75,7 @@ private:
     std::vector<bool> marked_;
     int selected_ = -1;
     int cell_w_ = 0;
+    drawn_cursor* cursor_;
 };
 
 } // namespace qvk

@@ -2,6 +2,8 @@
 
 #include <QPainter>
 
+#include "ui/drawn_cursor.h"
+
 namespace qvk {
 
 namespace {
@@ -12,6 +14,7 @@ constexpr QRgb track_off = 0xBBBBBB;
 toggle_switch::toggle_switch(QWidget* parent) : QAbstractButton(parent) {
     setCheckable(true);
     setCursor(Qt::PointingHandCursor);
+    cursor_ = new drawn_cursor(this);
 }
 
 QSize toggle_switch::sizeHint() const {
@@ -35,6 +38,7 @@ void toggle_switch::paintEvent(QPaintEvent*) {
     const QRectF text_area = isChecked() ? QRectF(r.left() + 4, r.top(), r.width() - knob - 8, r.height())
                                          : QRectF(r.left() + knob + 4, r.top(), r.width() - knob - 8, r.height());
     p.drawText(text_area, Qt::AlignCenter, isChecked() ? QStringLiteral("ON") : QStringLiteral("OFF"));
+    cursor_->paint(p);
 }
 
 } // namespace qvk

@@ -7,6 +7,8 @@
 
 namespace qvk {
 
+class drawn_cursor;
+
 class toggle_switch final : public QAbstractButton {
 public:
     explicit toggle_switch(QWidget* parent = nullptr);
@@ -14,6 +16,9 @@ public:
 
 protected:
     void paintEvent(QPaintEvent*) override;
+
+private:
+    drawn_cursor* cursor_ = nullptr;
 };
 
 } // namespace qvk

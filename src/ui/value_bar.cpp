@@ -2,6 +2,10 @@
 
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
+#include <algorithm>
+
+#include "ui/drawn_cursor.h"
 
 #include "ui/drawn_accessible.h"
 
@@ -9,9 +13,61 @@ namespace qvk {
 
 namespace {
 constexpr int margin = 2;
+// How far behind the press a keyboard step starts its drag.
+constexpr int run_up = 16;
 } // namespace
 
-value_bar::value_bar(QWidget* parent) : QWidget(parent) {}
+value_bar::value_bar(QWidget* parent) : QWidget(parent), cursor_(new drawn_cursor(this)) {
+    cursor_->on_step = [this](int steps) { step(steps); };
+}
+
+void value_bar::step(int steps) {
+    const int lo = margin, hi = width() - margin;
+    if (!active_ || armed_ || steps == 0 || !on_press || hi <= lo) return;
+    const int dir = steps > 0 ? 1 : -1;
+    const int wanted = steps > 0 ? steps : -steps;
+    const QString original = text_;
+    const int original_fill = fill_;
+    // Pressed where the value is now: the fill ends about `margin` left of
+    // the pointer that set it.
+    int x = std::clamp(fill_ + margin, lo, hi);
+    const QPointer<value_bar> alive(this);
+    armed_ = on_press(x);
+    if (!alive || !armed_) return;
+    const int press_x = x;
+    const bool press_kept = text_ == original;
+    // Dragged on until the bar has shown `wanted` new values beyond the
+    // one it started from. A drag may map the pointer a few pixels away
+    // from where a press does, so the drag starts a little behind the
+    // press and no value on the way is skipped.
+    int taken = 0, settled_x = -1;
+    QString last = original;
+    for (int at = std::clamp(x - dir * run_up, lo, hi); at >= lo && at <= hi && taken < wanted; at += dir) {
+        if (on_drag) on_drag(at);
+        if (!alive) return;
+        x = at;
+        if (text_ == original && taken == 0) settled_x = at;
+        const bool beyond = dir > 0 ? fill_ > original_fill : fill_ < original_fill;
+        if (beyond && text_ != last && text_ != original) {
+            ++taken;
+            last = text_;
+            settled_x = at;
+        }
+    }
+    // Where nothing more is shown (an end), the value goes back to the last
+    // one counted, or to the one it started from.
+    if (settled_x >= 0 && settled_x != x && on_drag) {
+        on_drag(settled_x);
+        if (!alive) return;
+        x = settled_x;
+    } else if (settled_x < 0 && press_kept && text_ != original) {
+        armed_ = on_press(press_x);
+        if (!alive || !armed_) return;
+        x = press_x;
+    }
+    armed_ = false;
+    if (on_release) on_release(Qt::LeftButton, x);
+}
 
 void value_bar::set_fill(int fill) {
     fill_ = fill;
@@ -69,7 +125,7 @@ QRgb value_bar::text_colour() const {
 
 void value_bar::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    p.setPen(QColor(frame));
+    p.setPen(palette().color(QPalette::Mid));
     p.setBrush(QColor(background));
     p.drawRect(0, 0, width() - 1, height() - 1);
     const QRect inner(QPoint(margin, margin), QPoint(width() - margin - 1, height() - margin - 1));
@@ -82,6 +138,7 @@ void value_bar::paintEvent(QPaintEvent*) {
     p.setFont(text_font());
     p.setPen(QColor(text_colour()));
     p.drawText(rect(), Qt::AlignCenter, text_);
+    cursor_->paint(p);
 }
 
 void value_bar::mousePressEvent(QMouseEvent* e) {

@@ -3,12 +3,16 @@
 // (brightness, speed, gains). A left press arms it when the page accepts the
 // press; moving while armed reports the pointer, and the release disarms it.
 // The page maps the pointer to its value and sets the fill and the text.
+// From the keyboard, a step moves the value as a short drag would: on to
+// the next value the bar shows in that direction.
 
 #include <QWidget>
 #include <functional>
 #include <optional>
 
 namespace qvk {
+
+class drawn_cursor;
 
 class value_bar final : public QWidget {
 public:
@@ -28,6 +32,9 @@ public:
     bool armed() const { return armed_; }
     // The colour the text is drawn in now.
     QRgb text_colour() const;
+    // Moves the value by `steps` shown values (negative: down), through
+    // the press, drag and release the page answers; stops at the ends.
+    void step(int steps);
 
     // The value the bar shows and its range, as screen readers tell it.
     void set_value(int value, int minimum, int maximum);
@@ -42,8 +49,9 @@ public:
     // A button released while armed (the bar is disarmed first).
     std::function<void(Qt::MouseButton, int x)> on_release;
 
+    // The bar's own colours; its outer frame is drawn in the skin's Mid
+    // colour, so that it stands out on light and dark pages alike.
     static constexpr QRgb background = 0x06B025;
-    static constexpr QRgb frame = 0xBCBCBC;
     static constexpr QRgb default_fill = 0xFF8C1A;
     static constexpr QRgb inactive_fill = 0xBCBCBC;
     static constexpr QRgb inactive_text = 0x464646;
@@ -64,6 +72,7 @@ private:
     bool armed_ = false;
     std::optional<QRgb> text_over_fill_;
     int value_ = 0, minimum_ = 0, maximum_ = 0;
+    drawn_cursor* cursor_;
 };
 
 } // namespace qvk
