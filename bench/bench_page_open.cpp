@@ -1,0 +1,174 @@
+// What a user waits for after a click: the function picker opening from a
+// key of the function-layer page, and each page's first opening from the
+// menu, in a shown window connected to the demo keyboard whose read after
+// connecting is over. Each figure runs from the click until the events it
+// caused (the page's painting included) are handled; the median of fresh
+// windows is printed. Targets: the picker within one 60 Hz frame (16.7 ms),
+// every page within 100 ms.
+//
+//   build/release/bench/bench_page_open [runs]
+
+#include <QApplication>
+#include <QDialog>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <algorithm>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/main_form.h"
+#include "app/main_form_texts.h"
+#include "layers/fl_edit_class.h"
+#include "layers/flayer_page.h"
+#include "layers/kb_layout.h"
+#include "link/link_kind.h"
+#include "sim/virtual_keyboard.h"
+#include "ui/dialogs.h"
+#include "ui/key_picture.h"
+#include "bench_median.h"
+
+namespace {
+
+bool run_until(const std::function<bool()>& done, int timeout_ms) {
+    QElapsedTimer t;
+    t.start();
+    while (!done()) {
+        if (t.elapsed() > timeout_ms) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    return true;
+}
+
+// Handles every event that is due now, painting included.
+void settle() {
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+}
+
+// Cancels every question; a dialog of the tool's own is shown, painted and
+// closed, and the moment it was on screen is kept.
+class shown_dialogs final : public qvk::dialog_service {
+public:
+    QElapsedTimer since_click;
+    double shown_ms = -1;
+
+    void show_message(const QString&) override {}
+    bool ask_yes_no(const QString&, const QString&) override { return false; }
+    QString open_file_name(const QString&, const QString&) override { return {}; }
+    QString save_file_name(const QString&, const QString&, const QString&) override { return {}; }
+    std::optional<QColor> pick_colour(const QColor&) override { return std::nullopt; }
+    qvk::save_choice ask_save_discard_cancel(const QString&, const QString&,
+                                             const qvk::save_choice_texts&) override {
+        return qvk::save_choice::cancel;
+    }
+    int run_modal(QDialog& dialog) override {
+        dialog.show();
+        settle();
+        if (since_click.isValid()) shown_ms = double(since_click.nsecsElapsed()) / 1e6;
+        dialog.hide();
+        return QDialog::Rejected;
+    }
+};
+
+// A shown window connected to a demo keyboard, its read over.
+struct connected_window {
+    std::shared_ptr<qvk::sim::virtual_keyboard> kb =
+        std::make_shared<qvk::sim::virtual_keyboard>(qvk::kind_usb, "Bench", 0x0105);
+    shown_dialogs dialogs;
+    std::unique_ptr<qvk::Tmain_form> w;
+
+    explicit connected_window(const QString& folder) {
+        kb->set_report_interval(std::chrono::microseconds(0));
+        auto transport = std::make_shared<qvk::sim::virtual_transport>();
+        transport->add(kb);
+        qvk::Tmain_form::options o;
+        o.exe_dir = folder.toStdString();
+        o.bus = std::make_shared<qvk::device_bus>();
+        o.bus->add(transport);
+        o.dialogs = &dialogs;
+        w = std::make_unique<qvk::Tmain_form>(std::move(o));
+        w->show();
+        w->timer_detect_hid_deviceTimer();
+        if (!run_until([&] { return w->probe_link() == nullptr; }, 5000) || w->connect_device(0) != 0 ||
+            !run_until([&] { return w->initial_read_finished() && !w->is_busy(); }, 10000))
+            w.reset();
+        else
+            settle();
+    }
+};
+
+// Milliseconds from a click on a key of the function-layer page until the
+// picker is shown (it is closed at once).
+double open_picker(qvk::Tmain_form& w, shown_dialogs& dialogs) {
+    auto* page = dynamic_cast<qvk::flayer_page*>(w.page(qvk::c_flayer_edit));
+    if (!page || !page->editor()) return -1;
+    qvk::key_picture* key = nullptr;
+    for (unsigned c = 0; c < qvk::layout::max_columns && !key; ++c)
+        for (unsigned r = 0; r < qvk::layout::max_rows && !key; ++r) key = page->editor()->picture_at(c, r);
+    if (!key) return -1;
+    dialogs.shown_ms = -1;
+    dialogs.since_click.start();
+    QTest::mouseClick(key, Qt::LeftButton, Qt::NoModifier, QPoint(key->width() / 2, key->height() * 3 / 4));
+    settle();
+    dialogs.since_click.invalidate();
+    return dialogs.shown_ms;
+}
+
+using qvk::bench::median;
+
+} // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
+    QTemporaryDir folder;
+
+    std::vector<double> picker;
+    std::map<std::string, std::vector<double>> pages;
+    std::vector<std::string> order;
+    for (int run = 0; run < runs; ++run) {
+        connected_window cw(folder.path());
+        if (!cw.w) {
+            std::fprintf(stderr, "the demo keyboard did not connect\n");
+            return 1;
+        }
+        qvk::Tmain_form& w = *cw.w;
+        // The function-layer page is the one shown after connecting.
+        picker.push_back(open_picker(w, cw.dialogs));
+        for (int i = 0; i < qvk::nav_action_count; ++i) {
+            const char* name = qvk::nav_actions[i].name;
+            QAction* a = w.action(QString::fromLatin1(name));
+            if (!a || !a->isEnabled()) continue;
+            QElapsedTimer t;
+            t.start();
+            a->trigger();
+            settle();
+            const double ms = double(t.nsecsElapsed()) / 1e6;
+            if (run == 0) order.push_back(name);
+            pages[name].push_back(ms);
+        }
+        // Anything the pages sent is answered before the window goes.
+        run_until([&] { return !w.is_busy(); }, 5000);
+    }
+
+    std::printf("first openings in a shown window, median of %d fresh windows (scale %.2f)\n", runs,
+                double(QGuiApplication::primaryScreen()->devicePixelRatio()));
+    const double p = median(picker);
+    std::printf("  function picker from a key: %.1f ms (target <= 16.7)%s\n", p, p <= 16.7 ? "" : "  OVER");
+    double worst = 0;
+    for (const std::string& name : order) {
+        const double m = median(pages[name]);
+        worst = std::max(worst, m);
+        std::printf("  %-28s %.1f ms%s\n", name.c_str(), m, m <= 100.0 ? "" : "  OVER (target <= 100)");
+    }
+    std::printf("  slowest page: %.1f ms (target <= 100)\n", worst);
+    return 0;
+}
