@@ -25,7 +25,7 @@
 #include "app/main_form_texts.h"
 #include "layers/fl_edit_class.h"
 #include "layers/flayer_page.h"
-#include "layers/kb_layout.h"
+#include "common/kb_layout.h"
 #include "link/link_kind.h"
 #include "sim/virtual_keyboard.h"
 #include "ui/dialogs.h"

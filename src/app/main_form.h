@@ -9,6 +9,7 @@
 #include <QString>
 #include <array>
 #include <atomic>
+#include <bitset>
 #include <map>
 #include <memory>
 #include <optional>
@@ -175,6 +176,9 @@ public:
     void mark_read_done(unsigned step) { initial_read_.mark_read_done(step); }
     bool is_read_done(unsigned step) const { return initial_read_.is_read_done(step); }
     bool initial_read_finished() const override { return initial_read_.finished; }
+    // Pages a reply of the read after connecting would have built, still
+    // waiting to be built now that the read is over (or when first shown).
+    bool pages_waiting() const { return waiting_cards_.any(); }
     void clear_read_state();
     // The tool's copy of the keyboard's records.
     keyboard_records& records() override { return *records_; }
@@ -303,6 +307,12 @@ private:
     // Creates the pages a reply of `command` brings and tells every page it
     // was stored.
     void notify_pages(uint32_t command, uint32_t sub);
+    // Builds the first page that waited for the read to end; the next one
+    // follows on the next turn of the event loop.
+    void build_waiting_page();
+    // A page built after replies it would have been told about: it is told
+    // now, and that the read has finished if it has.
+    void catch_up(keyboard_page& page);
     void on_layer_state(const uint8_t* payload, uint32_t command, bool initial_read_reply);
 
     void load_skin_settings();
@@ -539,6 +549,9 @@ private:
     QTimer* timer_teardown_ = nullptr;
     // The pages of the connected keyboard, by card.
     std::array<std::unique_ptr<keyboard_page>, card_count> pages_;
+    // Cards whose page a reply of the read after connecting would have
+    // built while the card was not shown.
+    std::bitset<card_count> waiting_cards_;
     // Tray.
     QSystemTrayIcon* tray_icon_ = nullptr;
     QMenu* tray_menu_ = nullptr;

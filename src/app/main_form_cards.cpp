@@ -2,6 +2,7 @@
 // replies bring it into being, and handing it navigation and stored records.
 // A new page adds one line to the table below.
 
+#include <QTimer>
 #include <cstring>
 #include <memory>
 
@@ -73,10 +74,35 @@ keyboard_page* Tmain_form::ensure_page(int card) {
     if (!slot) {
         const page_def* d = def_of(card);
         if (!d || !active_link_) return nullptr;
+        const bool waited = waiting_cards_.test(size_t(card));
+        waiting_cards_.reset(size_t(card));
         slot = d->maker(*this, card_panels_[size_t(card)]);
         name_controls(card_panels_[size_t(card)]);
+        if (waited) catch_up(*slot);
     }
     return slot.get();
+}
+
+// The replies a page missed are the steps of the read already done; their
+// records are stored, so the page is told about them in the read's order.
+void Tmain_form::catch_up(keyboard_page& page) {
+    const uint8_t* state = records_->layer_state.data();
+    for (unsigned step = 0; step < initial_read_step_count; ++step)
+        if (initial_read_.is_read_done(step))
+            page.record_arrived(initial_read_steps[step].command,
+                                initial_read_sub(step, state[layer_state::off_default_flayer],
+                                                 state[layer_state::off_active_tlayer]));
+    if (initial_read_.finished) page.initial_read_finished();
+}
+
+void Tmain_form::build_waiting_page() {
+    if (!active_link_ || closing_ || !initial_read_.finished) return;
+    for (int card = 0; card < card_count; ++card) {
+        if (!waiting_cards_.test(size_t(card))) continue;
+        ensure_page(card);
+        if (waiting_cards_.any()) QTimer::singleShot(0, this, [this] { build_waiting_page(); });
+        return;
+    }
 }
 
 bool Tmain_form::pages_accept(uint32_t command, uint32_t sub) const {
@@ -85,10 +111,19 @@ bool Tmain_form::pages_accept(uint32_t command, uint32_t sub) const {
     return true;
 }
 
+// Building a page takes longer than many reports of the read after
+// connecting, so a page that one of its replies brings, and whose card is
+// not shown, waits until the read is over (or until it is opened).
 void Tmain_form::notify_pages(uint32_t command, uint32_t sub) {
+    const bool reading = active_link_ && is_keyboard_kind(active_link_->get_kind()) && !initial_read_.finished;
     for (const page_def& d : page_defs)
-        for (uint8_t c : d.created_by)
-            if (c != 0 && c == command) ensure_page(d.card);
+        for (uint8_t c : d.created_by) {
+            if (c == 0 || c != command) continue;
+            if (reading && is_initial_read_command(command) && d.card != current_card() && !page(d.card))
+                waiting_cards_.set(size_t(d.card));
+            else
+                ensure_page(d.card);
+        }
     for (auto& p : pages_)
         if (p) p->record_arrived(command, sub);
 }

@@ -362,6 +362,7 @@ bool Tmain_form::dialog_open() const {
 void Tmain_form::destroy_pages() {
     teardown_pending_ = false;
     timer_teardown_->stop();
+    waiting_cards_.reset();
     // Later pages may hold pointers into earlier ones' widgets: last first.
     for (auto it = pages_.rbegin(); it != pages_.rend(); ++it) it->reset();
 }

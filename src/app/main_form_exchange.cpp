@@ -442,6 +442,7 @@ void Tmain_form::continue_initial_read() {
         set_task_busy(false);
         for (auto& page : pages_)
             if (page) page->initial_read_finished();
+        if (waiting_cards_.any()) QTimer::singleShot(0, this, [this] { build_waiting_page(); });
         request_battery_update();
         if (!records_->sources.received(record_ref::of(record_kind::lighting))) offer_lighting_read_again();
         offer_write_back();
@@ -460,6 +461,7 @@ void Tmain_form::continue_initial_read() {
 
 void Tmain_form::clear_read_state() {
     initial_read_.clear();
+    waiting_cards_.reset();
     reassembly_.clear();
     drop_save_check();
     // The records themselves are kept; nothing of them counts as this

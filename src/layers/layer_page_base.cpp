@@ -78,9 +78,16 @@ void layer_page_base::show_layer_source() {
 // ---------------------------------------------------------------- replies
 
 void layer_page_base::initial_read_finished() {
-    show_editor();
+    show_editor_if_on_screen();
     read_wanted_ = !layer_known();
     show_layer_source();
+}
+
+// Building an editor draws every key, which takes longer than many reports
+// of the read after connecting; a page whose card is not shown builds it
+// when it is opened (open_layer) instead of inside a reply.
+void layer_page_base::show_editor_if_on_screen() {
+    if (canvas_->isVisibleTo(canvas_->window())) show_editor();
 }
 
 void layer_page_base::link_idle() {
@@ -99,7 +106,7 @@ void layer_page_base::record_arrived(uint32_t command, uint32_t) {
         show_layer_strip();
     } else if (command == kind_.read_command) {
         // The first layer of a connection is shown when the initial read ends.
-        if (host().initial_read_finished()) show_editor();
+        if (host().initial_read_finished()) show_editor_if_on_screen();
         show_layer_source();
     }
 }

@@ -94,6 +94,7 @@ protected:
     virtual void layer_set() {}
     // Creates the editor or draws it anew, and shows it.
     virtual void show_editor() = 0;
+    void show_editor_if_on_screen();
     // A layer not read yet was opened: the editor must stop offering the
     // keys of the layer shown before.
     virtual void editor_layer_unread() = 0;

@@ -29,6 +29,13 @@ constexpr std::array<initial_read_step, initial_read_step_count> initial_read_st
     {cmd::read_indicator_actions, initial_read_step::sub_from::none},
 }};
 
+// Whether a reply of `command` is one of the read's own.
+constexpr bool is_initial_read_command(uint32_t command) {
+    for (const initial_read_step& s : initial_read_steps)
+        if (s.command == command) return true;
+    return false;
+}
+
 // The sub value a step's request carries: the layer state's default
 // function layer or active trigger layer, or 0.
 uint8_t initial_read_sub(unsigned step, uint8_t default_flayer, uint8_t active_tlayer);
