@@ -35,7 +35,7 @@ protected:
         w.show();
         detect_and_probe();
         EXPECT_FALSE(w.connect_device(0));
-        EXPECT_TRUE(wait_until([&] { return w.initial_read_finished() && !w.is_busy(); }));
+        EXPECT_TRUE(wait_until([&] { return w.initial_read_finished() && !w.is_busy() && !w.pages_waiting(); }));
         // The battery request that ends the read.
         EXPECT_TRUE(wait_until([&] { return !kb_->messages_of(cmd::read_battery).empty() && !w.is_busy(); }));
         kb_->clear_messages();

@@ -185,7 +185,7 @@ Tmain_form& window_test::open_and_read(std::shared_ptr<sim::virtual_keyboard>& k
     Tmain_form& w = open_window();
     detect_and_probe();
     EXPECT_FALSE(w.connect_device(0));
-    EXPECT_TRUE(wait_until([&] { return w.initial_read_finished() && !w.is_busy(); }));
+    EXPECT_TRUE(wait_until([&] { return w.initial_read_finished() && !w.is_busy() && !w.pages_waiting(); }));
     return w;
 }
 
