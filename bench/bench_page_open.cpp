@@ -141,8 +141,6 @@ int main(int argc, char** argv) {
             return 1;
         }
         qvk::Tmain_form& w = *cw.w;
-        // The function-layer page is the one shown after connecting.
-        picker.push_back(open_picker(w, cw.dialogs));
         for (int i = 0; i < qvk::nav_action_count; ++i) {
             const char* name = qvk::nav_actions[i].name;
             QAction* a = w.action(QString::fromLatin1(name));
@@ -154,9 +152,16 @@ int main(int argc, char** argv) {
             const double ms = double(t.nsecsElapsed()) / 1e6;
             if (run == 0) order.push_back(name);
             pages[name].push_back(ms);
+            // A page that reads what it shows is answered before the next
+            // opens (a busy window refuses to change pages).
+            run_until([&] { return !w.is_busy(); }, 5000);
         }
-        // Anything the pages sent is answered before the window goes.
+        // Anything the pages sent is answered before the picker opens from
+        // the function-layer page.
         run_until([&] { return !w.is_busy(); }, 5000);
+        w.action(QStringLiteral("fl_0"))->trigger();
+        settle();
+        picker.push_back(open_picker(w, cw.dialogs));
     }
 
     std::printf("first openings in a shown window, median of %d fresh windows (scale %.2f)\n", runs,
