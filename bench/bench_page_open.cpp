@@ -15,6 +15,7 @@
 #include <QTest>
 #include <QTimer>
 #include <algorithm>
+#include <ctime>
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -44,6 +45,14 @@ bool run_until(const std::function<bool()>& done, int timeout_ms) {
     return true;
 }
 
+// Processor time of the calling thread: a figure a busy machine does not
+// inflate.
+double thread_cpu_ms() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
 // Handles every event that is due now, painting included.
 void settle() {
     QCoreApplication::sendPostedEvents();
@@ -58,6 +67,7 @@ class shown_dialogs final : public qvk::dialog_service {
 public:
     QElapsedTimer since_click;
     double shown_ms = -1;
+    double cpu_at_click = 0, shown_cpu_ms = -1;
 
     void show_message(const QString&) override {}
     bool ask_yes_no(const QString&, const QString&) override { return false; }
@@ -71,7 +81,10 @@ public:
     int run_modal(QDialog& dialog) override {
         dialog.show();
         settle();
-        if (since_click.isValid()) shown_ms = double(since_click.nsecsElapsed()) / 1e6;
+        if (since_click.isValid()) {
+            shown_ms = double(since_click.nsecsElapsed()) / 1e6;
+            shown_cpu_ms = thread_cpu_ms() - cpu_at_click;
+        }
         dialog.hide();
         return QDialog::Rejected;
     }
@@ -106,7 +119,7 @@ struct connected_window {
 
 // Milliseconds from a click on a key of the function-layer page until the
 // picker is shown (it is closed at once).
-double open_picker(qvk::Tmain_form& w, shown_dialogs& dialogs) {
+double open_picker(qvk::Tmain_form& w, shown_dialogs& dialogs, std::vector<double>& cpu) {
     auto* page = dynamic_cast<qvk::flayer_page*>(w.page(qvk::c_flayer_edit));
     if (!page || !page->editor()) return -1;
     qvk::key_picture* key = nullptr;
@@ -114,10 +127,12 @@ double open_picker(qvk::Tmain_form& w, shown_dialogs& dialogs) {
         for (unsigned r = 0; r < qvk::layout::max_rows && !key; ++r) key = page->editor()->picture_at(c, r);
     if (!key) return -1;
     dialogs.shown_ms = -1;
+    dialogs.cpu_at_click = thread_cpu_ms();
     dialogs.since_click.start();
     QTest::mouseClick(key, Qt::LeftButton, Qt::NoModifier, QPoint(key->width() / 2, key->height() * 3 / 4));
     settle();
     dialogs.since_click.invalidate();
+    cpu.push_back(dialogs.shown_cpu_ms);
     return dialogs.shown_ms;
 }
 
@@ -131,7 +146,7 @@ int main(int argc, char** argv) {
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
     QTemporaryDir folder;
 
-    std::vector<double> picker;
+    std::vector<double> picker, picker_cpu;
     std::map<std::string, std::vector<double>> pages;
     std::vector<std::string> order;
     for (int run = 0; run < runs; ++run) {
@@ -161,13 +176,14 @@ int main(int argc, char** argv) {
         run_until([&] { return !w.is_busy(); }, 5000);
         w.action(QStringLiteral("fl_0"))->trigger();
         settle();
-        picker.push_back(open_picker(w, cw.dialogs));
+        picker.push_back(open_picker(w, cw.dialogs, picker_cpu));
     }
 
     std::printf("first openings in a shown window, median of %d fresh windows (scale %.2f)\n", runs,
                 double(QGuiApplication::primaryScreen()->devicePixelRatio()));
     const double p = median(picker);
-    std::printf("  function picker from a key: %.1f ms (target <= 16.7)%s\n", p, p <= 16.7 ? "" : "  OVER");
+    std::printf("  function picker from a key: %.1f ms (target <= 16.7)%s, of which the window's thread ran %.1f ms\n",
+                p, p <= 16.7 ? "" : "  OVER", median(picker_cpu));
     double worst = 0;
     for (const std::string& name : order) {
         const double m = median(pages[name]);
