@@ -22,6 +22,7 @@
 #include <sys/wait.h>
 
 #include "app/command_line.h"
+#include "layers/tlayer_page.h"
 #include "link/link_kind.h"
 #include "temp_dir.h"
 #include "window_fixture.h"
@@ -199,6 +200,54 @@ TEST(BusyState, ModesFollowTheTaskFlag) {
     }
     w.set_task_busy(true);
     EXPECT_TRUE(w.is_task_busy());
+}
+
+using ReadAfterConnecting = window_test;
+
+// Building a page takes longer than many reports: pages the read's replies
+// bring wait until it is over, unless the user opens one during it, which
+// then shows what has arrived so far.
+TEST_F(ReadAfterConnecting, PagesWaitForTheReadAndCatchUpWhenOpenedDuringIt) {
+    auto kb = add_manual_keyboard(kind_usb);
+    Tmain_form& w = open_window();
+    detect_and_probe();
+    ASSERT_FALSE(w.connect_device(0));
+    const std::vector<uint8_t> state(10, 0);
+    const auto answer = [&](unsigned step) {
+        packet::packet64 p;
+        ASSERT_TRUE(kb->wait_request(1 + step, p)) << "step " << step;
+        const uint8_t c = packet::command_of(p.data());
+        kb->reply_record(c, p[packet::off_sub], initial_read_record(c, p[packet::off_sub], state));
+    };
+    // Up to the layer state: the pages that state and the scan settings
+    // bring are not built while the device list is shown.
+    for (unsigned step = 0; step <= 4; ++step) answer(step);
+    packet::packet64 next;
+    ASSERT_TRUE(kb->wait_request(6, next));
+    ASSERT_TRUE(wait_until([&] { return w.pages_waiting(); }));
+    EXPECT_EQ(w.page(c_flayer_edit), nullptr);
+    EXPECT_EQ(w.page(c_tlayer_edit), nullptr);
+    EXPECT_EQ(w.page(c_device_config), nullptr);
+
+    // Opened during the read, the trigger-layer page is told what it missed:
+    // its strip shows the layer state.
+    w.action("tl_0")->trigger();
+    auto* tl = dynamic_cast<tlayer_page*>(w.page(c_tlayer_edit));
+    ASSERT_NE(tl, nullptr);
+    EXPECT_NE(tl->strip(), nullptr);
+
+    for (unsigned step = 5; step < initial_read_step_count; ++step) answer(step);
+    ASSERT_TRUE(wait_until([&] { return w.initial_read_finished() && !w.pages_waiting(); }));
+    // The others are built once the read is over; a layer page not on
+    // screen builds its editor when it is opened.
+    EXPECT_NE(w.page(c_device_config), nullptr);
+    EXPECT_NE(w.page(c_bkl_ws_edit), nullptr);
+    ASSERT_NE(flayer_page_of(w), nullptr);
+    EXPECT_NE(flayer_strip(w), nullptr);
+    EXPECT_EQ(flayer_editor(w), nullptr);
+    EXPECT_NE(tl->editor(), nullptr);
+    w.action("fl_0")->trigger();
+    EXPECT_NE(flayer_editor(w), nullptr);
 }
 
 using Detection = window_test;
