@@ -149,17 +149,6 @@ void check_fits(const QWidget& root, std::set<std::string>& cut) {
 // past its right edge, where only scrolling sideways would show it. A
 // keyboard drawing, and the panel that holds it, are as large as the
 // keyboard the user has and are left out.
-// Known: the music page's spectrum and the trigger-layer page's tabs are
-// drawn wider than the page area leaves them once the English menu has
-// widened; they are listed apart so that this check holds every other page.
-bool wider_by_design(const QWidget* w) {
-    for (const QObject* o = w; o; o = o->parent())
-        if (o->objectName() == QLatin1String("c_music_spectrum_panel") ||
-            o->objectName() == QLatin1String("c_tlayer_edit_panel"))
-            return true;
-    return false;
-}
-
 void check_within_page(const QWidget& panel, std::set<std::string>& cut) {
     const QAbstractScrollArea* scroll = nullptr;
     for (const QWidget* p = panel.parentWidget(); p && !scroll; p = p->parentWidget())
@@ -167,7 +156,7 @@ void check_within_page(const QWidget& panel, std::set<std::string>& cut) {
     if (!scroll) return;
     const QWidget* area = scroll->viewport();
     for (const QWidget* w : panel.findChildren<QWidget*>()) {
-        if (!w->isVisible() || w->isWindow() || wider_by_design(w)) continue;
+        if (!w->isVisible() || w->isWindow()) continue;
         if (dynamic_cast<const key_picture*>(w) || !w->findChildren<key_picture*>().isEmpty()) continue;
         // Where its right edge lies with the page scrolled to its left end.
         const int right = w->mapTo(area, QPoint(w->width(), 0)).x() + scroll->horizontalScrollBar()->value();

@@ -342,6 +342,9 @@ TEST_P(FaultTable, EndsTellsAndKeepsTheRecordWhole) {
         }
         if (t.kind == kind_of_transfer::firmware && f == fault::never_answer) {
             EXPECT_TRUE(dialogs_.messages.contains(no_answer)) << dialogs_.messages.join('|').toStdString();
+            // The update may be started again.
+            auto* go = w.findChild<QPushButton*>(QStringLiteral("Button8"));
+            EXPECT_TRUE(wait_until([&] { return go && go->isEnabled(); }));
         }
         if (t.kind == kind_of_transfer::restore) {
             ASSERT_TRUE(restore_succeeded.has_value());

@@ -399,7 +399,7 @@ void Tmain_form::fit_window_to_screen() {
     // The window keeps its size on a denser screen, but never outgrows the
     // part of the screen it opens on that windows may use (a small laptop
     // screen included); it opens in the middle of that part.
-    QSize size = QSize(design_width, design_height) * std::max(1.0f, dpi_.scale);
+    QSize size = QSize(design_width, design_height) * std::max(1.0f, dpi_.scale) + QSize(menu_widening_, 0);
     const QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen();
     if (!s) {
         resize(size);
@@ -564,7 +564,24 @@ void Tmain_form::fit_menu_width() {
     menu_scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     const QScrollBar* bar = menu_scroll_->verticalScrollBar();
     const int bar_width = bar->maximum() > 0 ? bar->sizeHint().width() : 0;
-    menu_panel_->setFixedWidth(std::max(menu_open_width, nav_menu_->open_width() + bar_width));
+    const int width = std::max(menu_open_width, nav_menu_->open_width() + bar_width);
+    menu_panel_->setFixedWidth(width);
+    widen_for_menu(width - menu_open_width);
+}
+
+// A menu wider than its design place (longer entries in another language)
+// would take that room from the pages: the window grows by it instead, as
+// far as the screen allows, and gives it back when the menu narrows.
+void Tmain_form::widen_for_menu(int extra) {
+    const int change = extra - menu_widening_;
+    if (change == 0) return;
+    menu_widening_ = extra;
+    int w = width() + change;
+    if (const QScreen* s = screen()) {
+        const QMargins frame = windowHandle() ? windowHandle()->frameMargins() : QMargins();
+        w = std::min(w, s->availableGeometry().width() - frame.left() - frame.right());
+    }
+    resize(std::max(w, minimumWidth()), height());
 }
 
 QWidget* Tmain_form::card(int index) const {

@@ -295,6 +295,7 @@ private:
     void measure_dpi();
     void fit_window_to_screen();
     void fit_menu_width();
+    void widen_for_menu(int extra);
 
     bool guard_passes(page_guard g) const;
     void run_action(QAction* a);
@@ -524,6 +525,8 @@ private:
     QWidget* menu_panel_ = nullptr;
     QScrollArea* menu_scroll_ = nullptr;
     bool shown_once_ = false;
+    // How much wider than its design the window was made for the menu.
+    int menu_widening_ = 0;
     nav_menu* nav_menu_ = nullptr;
     QStackedWidget* card_panel_ = nullptr;
     std::array<QWidget*, card_count> cards_{};

@@ -405,6 +405,8 @@ void firmware_page::start_update() {
         // The keyboard answers with status 31 when it is ready for the image.
         if (host().send_command(cmd::prepare_firmware, 0, 0, 0, cmd::maintenance_status, true) != 0)
             start_button_->setEnabled(file_accepted_);
+        else
+            awaiting_ready_ = true;
         break;
     }
 }
@@ -455,7 +457,16 @@ void firmware_page::record_arrived(uint32_t command, uint32_t) {
     if (command == cmd::maintenance_status) on_status(host().records().maintenance_status[0]);
 }
 
+// The keyboard never said it was ready (the window gave up waiting and
+// said so): the update may be started again.
+void firmware_page::link_idle() {
+    if (!awaiting_ready_) return;
+    awaiting_ready_ = false;
+    start_button_->setEnabled(file_accepted_);
+}
+
 void firmware_page::on_status(uint8_t s) {
+    awaiting_ready_ = false;
     dialog_service& d = host().dialogs();
     switch (s) {
     case status::defaults_restored:

@@ -29,6 +29,7 @@ public:
 
     void open(int tag) override;
     void record_arrived(uint32_t command, uint32_t sub) override;
+    void link_idle() override;
     void send_progress(intptr_t reports_sent) override;
     void apply_texts() override;
 
@@ -96,6 +97,8 @@ private:
     // file that passed every check is kept and may be sent.
     std::vector<uint8_t> file_;
     bool file_accepted_ = false;
+    // The keyboard was asked to get ready for an image and has not answered.
+    bool awaiting_ready_ = false;
 };
 
 } // namespace qvk
