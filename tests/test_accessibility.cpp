@@ -87,12 +87,7 @@ class Accessibility : public lighting_window {
 protected:
     void SetUp() override {
         lighting_window::SetUp();
-        for (const char* name : {"English.ini", "Chinese.ini"}) {
-            QFile f(QStringLiteral(QVK_RESOURCES "/Language/") + QString::fromLatin1(name));
-            ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-            const QByteArray bytes = f.readAll();
-            folder_.write(std::string("Language/") + name, std::string(bytes.constData(), size_t(bytes.size())));
-        }
+        copy_language_files(folder_, QStringLiteral(QVK_RESOURCES "/Language/"));
         // The offscreen display has no screen reader: the test hears what
         // the tool announces.
         listen_to_announcements(listen);

@@ -221,12 +221,7 @@ class CaptionsFit : public lighting_window {
 protected:
     void SetUp() override {
         lighting_window::SetUp();
-        for (const char* name : {"English.ini", "Chinese.ini"}) {
-            QFile f(QStringLiteral(QVK_RESOURCES "/Language/") + QString::fromLatin1(name));
-            ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-            const QByteArray bytes = f.readAll();
-            folder_.write(std::string("Language/") + name, std::string(bytes.constData(), size_t(bytes.size())));
-        }
+        copy_language_files(folder_, QStringLiteral(QVK_RESOURCES "/Language/"));
     }
     void choose_language(Tmain_form& w, const QString& name) {
         QComboBox* c = w.language_combo();

@@ -1,6 +1,7 @@
 #include "window_fixture.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QTest>
 #include <QThread>
 #include <cstring>
@@ -10,6 +11,15 @@
 #include "link/hidconnect.h"
 
 namespace qvk::testing {
+
+void copy_language_files(temp_dir& folder, const QString& language_folder) {
+    for (const char* name : {"English.ini", "Chinese.ini"}) {
+        QFile f(language_folder + QString::fromLatin1(name));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << name;
+        const QByteArray bytes = f.readAll();
+        folder.write(std::string("Language/") + name, std::string(bytes.constData(), size_t(bytes.size())));
+    }
+}
 
 bool wait_until(const std::function<bool()>& cond, std::chrono::milliseconds timeout) {
     QElapsedTimer t;

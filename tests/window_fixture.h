@@ -117,6 +117,10 @@ std::vector<uint8_t> initial_read_record(uint8_t command, uint32_t sub, const st
 // request answered is number `first` of the keyboard's requests.
 void answer_initial_read(manual_keyboard& kb, const std::vector<uint8_t>& layer_state, size_t first = 1);
 
+// Copies the English and Chinese language files from `language_folder`
+// into the window's folder, so that the window offers both.
+void copy_language_files(temp_dir& folder, const QString& language_folder);
+
 // Runs the event loop until cond holds or the time is up.
 bool wait_until(const std::function<bool()>& cond, std::chrono::milliseconds timeout = std::chrono::seconds(5));
 

@@ -16,6 +16,8 @@
 #include "functions/func_code.h"
 #include "functions/func_sel_widgets.h"
 #include "functions/key_code_convert.h"
+#include "link/keyboard_records.h"
+#include "ui/page_host.h"
 
 namespace qvk {
 
@@ -64,6 +66,9 @@ constexpr page_caption page_captions[] = {
     {page_win_lock, {4012, "WIN键锁定"}},
 };
 static_assert(std::size(page_captions) == func_sel_page_count);
+
+// Effects the ambient lights offer.
+constexpr int ambient_effect_count = 10;
 
 // Lists never offer more entries than a parameter byte can hold.
 constexpr int max_byte_items = 256;
@@ -249,6 +254,19 @@ void Tfunc_sel::fill_ws_effect_list() {
     if (ws_effects_filled_) return;
     ws_effects_filled_ = true;
     fill_list(cb_ws_effect_, std::min(p_.ws_effect_count, max_byte_items));
+}
+
+Tfunc_sel::params picker_params(page_host& host, uint8_t* code, uint8_t macro_mode) {
+    Tfunc_sel::params p;
+    p.convert = &host.texts();
+    // The lighting record starts with the number of backlight effects.
+    p.bkl_effect_count = host.records().lighting[0];
+    p.ws_effect_count = ambient_effect_count;
+    p.code = code;
+    p.macro_mode = macro_mode;
+    p.scale = host.scale();
+    p.dialogs = &host.dialogs();
+    return p;
 }
 
 } // namespace qvk

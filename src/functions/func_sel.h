@@ -33,6 +33,7 @@ namespace qvk {
 class button_list;
 class dialog_service;
 class key_code_convert;
+class page_host;
 class page_builder;
 
 // Bytes an action writes into the slot; bytes left empty keep their value.
@@ -146,5 +147,10 @@ private:
     bool bkl_effects_filled_ = false;
     bool ws_effects_filled_ = false;
 };
+
+// The options a page of the connected keyboard opens the picker with: the
+// window's texts, scale and dialogs, the keyboard's backlight effects, and
+// the 4-byte slot to edit.
+Tfunc_sel::params picker_params(page_host& host, uint8_t* code, uint8_t macro_mode);
 
 } // namespace qvk

@@ -17,8 +17,6 @@ namespace qvk {
 namespace {
 
 constexpr int save_reenable_ms = 1000;
-// Effects the ambient lights offer in the picker's lighting keys.
-constexpr int ambient_effect_count = 10;
 
 } // namespace
 
@@ -157,16 +155,7 @@ void layer_page_base::record_edited(record_ref record) {
 }
 
 void layer_page_base::run_picker(func_code& code) {
-    const keyboard_records& rec = host().records();
-    Tfunc_sel::params p;
-    p.convert = &host().texts();
-    p.bkl_effect_count = rec.lighting[0];
-    p.ws_effect_count = ambient_effect_count;
-    p.code = code.data();
-    p.macro_mode = 0;
-    p.scale = host().scale();
-    p.dialogs = &host().dialogs();
-    Tfunc_sel picker(p, host().dialog_parent());
+    Tfunc_sel picker(picker_params(host(), code.data(), 0), host().dialog_parent());
     open_picker_ = &picker;
     host().dialogs().run_modal(picker);
 }

@@ -38,8 +38,6 @@ constexpr int button_height = 30;
 constexpr int gap = 8;
 constexpr QRgb strip_cell = 0x06B025;
 constexpr QRgb panel_fill = 0xFF8C1A;
-// Effects the ambient lights offer in the picker's lighting keys.
-constexpr int ambient_effect_count = 10;
 
 } // namespace
 
@@ -193,15 +191,7 @@ void Tindicator_action_edit_frame::open_picker(unsigned i, int which) {
     // The picker edits a copy, written back once it has returned.
     func_code code = fc_from(slot);
     {
-        Tfunc_sel::params p;
-        p.convert = &host().texts();
-        p.bkl_effect_count = rec.lighting[led::off_effect_count];
-        p.ws_effect_count = ambient_effect_count;
-        p.code = code.data();
-        p.macro_mode = 0;
-        p.scale = host().scale();
-        p.dialogs = &host().dialogs();
-        Tfunc_sel picker(p, host().dialog_parent());
+        Tfunc_sel picker(picker_params(host(), code.data(), 0), host().dialog_parent());
         open_picker_ = &picker;
         host().dialogs().run_modal(picker);
     }

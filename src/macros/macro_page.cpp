@@ -29,8 +29,6 @@ namespace qvk {
 
 namespace {
 
-// Effects the ambient lights offer in the picker's lighting keys.
-constexpr int ambient_effect_count = 10;
 constexpr int page_margin = 16;
 
 const char* const macro_file_filter = "macro cfg file(*.macro);;all file(*.*)";
@@ -407,15 +405,7 @@ void macro_page::open_step_picker(unsigned g, int row) {
     func_code code = macro::step_code(rec.macros[g], size_t(row));
     bool chosen = false;
     {
-        Tfunc_sel::params p;
-        p.convert = &host().texts();
-        p.bkl_effect_count = rec.lighting[0];
-        p.ws_effect_count = ambient_effect_count;
-        p.code = code.data();
-        p.macro_mode = 1;
-        p.scale = host().scale();
-        p.dialogs = &host().dialogs();
-        Tfunc_sel picker(p, host().dialog_parent());
+        Tfunc_sel picker(picker_params(host(), code.data(), 1), host().dialog_parent());
         open_dialog_ = &picker;
         chosen = host().dialogs().run_modal(picker) == QDialog::Accepted;
     }
