@@ -13,6 +13,7 @@
 #include <QRadioButton>
 #include <QTest>
 #include <map>
+#include <optional>
 #include <set>
 
 #include "app/main_form_texts.h"
@@ -118,8 +119,19 @@ protected:
     }
 };
 
+// Where a control sits in the page, in the panel's coordinates.
+QRect place_in(const QWidget* panel, const QWidget* w) {
+    return QRect(w->mapTo(panel, QPoint(0, 0)), w->size());
+}
+
+// Reading order: the next stop lies below the one before, to its right in
+// the same row, or in a column further right; a stop that lies wholly above
+// and wholly left of the one before goes back in the page.
+bool goes_back(const QRect& from, const QRect& to) { return to.bottom() < from.top() && to.right() < from.left(); }
+
 // Every page: a Tab cycle from the page's first control visits every
-// control of the page, and a Shift+Tab cycle visits them again.
+// control of the page in reading order, and a Shift+Tab cycle visits them
+// again.
 TEST_F(KeyboardReach, TabAloneReachesEveryControlOfEveryPageAndShiftTabWalksBack) {
     Tmain_form& w = open_active_board();
     for (int i = 0; i < nav_action_count; ++i) {
@@ -140,11 +152,18 @@ TEST_F(KeyboardReach, TabAloneReachesEveryControlOfEveryPageAndShiftTabWalksBack
             w.activateWindow();
             w.page_label()->setFocus(Qt::OtherFocusReason);
             std::set<reach_unit> reached;
+            std::optional<QRect> last;
             for (int n = 0; n < stops && reached.size() < wanted.size(); ++n) {
                 QWidget* f = focused();
                 ASSERT_NE(f, nullptr);
                 QTest::keyClick(f, Qt::Key_Tab, direction);
-                if (QWidget* now = focused(); now && wanted.count(unit_of(now))) reached.insert(unit_of(now));
+                QWidget* now = focused();
+                if (!now || !wanted.count(unit_of(now)) || reached.count(unit_of(now))) continue;
+                reached.insert(unit_of(now));
+                const QRect at = place_in(panel, now);
+                if (direction == Qt::NoModifier && last && goes_back(*last, at))
+                    ADD_FAILURE() << "out of reading order: " << where(now).toStdString();
+                last = at;
             }
             for (const auto& [unit, c] : wanted)
                 if (!reached.count(unit)) ADD_FAILURE() << "never reached: " << where(c).toStdString();

@@ -205,9 +205,8 @@ TEST(BusyState, ModesFollowTheTaskFlag) {
 using ReadAfterConnecting = window_test;
 
 // Building a page takes longer than many reports: pages the read's replies
-// bring wait until it is over, unless the user opens one during it, which
-// then shows what has arrived so far.
-TEST_F(ReadAfterConnecting, PagesWaitForTheReadAndCatchUpWhenOpenedDuringIt) {
+// bring wait until it is over, and are then told what they missed.
+TEST_F(ReadAfterConnecting, PagesWaitForTheReadAndCatchUpAfterIt) {
     auto kb = add_manual_keyboard(kind_usb);
     Tmain_form& w = open_window();
     detect_and_probe();
@@ -229,23 +228,21 @@ TEST_F(ReadAfterConnecting, PagesWaitForTheReadAndCatchUpWhenOpenedDuringIt) {
     EXPECT_EQ(w.page(c_tlayer_edit), nullptr);
     EXPECT_EQ(w.page(c_device_config), nullptr);
 
-    // Opened during the read, the trigger-layer page is told what it missed:
-    // its strip shows the layer state.
-    w.action("tl_0")->trigger();
-    auto* tl = dynamic_cast<tlayer_page*>(w.page(c_tlayer_edit));
-    ASSERT_NE(tl, nullptr);
-    EXPECT_NE(tl->strip(), nullptr);
-
     for (unsigned step = 5; step < initial_read_step_count; ++step) answer(step);
     ASSERT_TRUE(wait_until([&] { return w.initial_read_finished() && !w.pages_waiting(); }));
-    // The others are built once the read is over; a layer page not on
-    // screen builds its editor when it is opened.
+    // They are built once the read is over and show the layer state that
+    // arrived before them; a layer page not on screen builds its editor
+    // when it is opened.
     EXPECT_NE(w.page(c_device_config), nullptr);
     EXPECT_NE(w.page(c_bkl_ws_edit), nullptr);
     ASSERT_NE(flayer_page_of(w), nullptr);
     EXPECT_NE(flayer_strip(w), nullptr);
     EXPECT_EQ(flayer_editor(w), nullptr);
-    EXPECT_NE(tl->editor(), nullptr);
+    auto* tl = dynamic_cast<tlayer_page*>(w.page(c_tlayer_edit));
+    ASSERT_NE(tl, nullptr);
+    EXPECT_NE(tl->strip(), nullptr);
+    EXPECT_EQ(tl->editor(), nullptr);
+    ASSERT_TRUE(wait_until([&] { return !w.is_busy(); }));
     w.action("fl_0")->trigger();
     EXPECT_NE(flayer_editor(w), nullptr);
 }
