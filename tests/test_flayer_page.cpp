@@ -183,8 +183,13 @@ protected:
         ASSERT_FALSE(w.connect_device(0));
         wait_read(w);
     }
+    // Waits for the read after connecting and opens the function-layer page
+    // on its layer, where the editor is built as the page is first shown.
     void wait_read(Tmain_form& w) {
-        EXPECT_TRUE(wait_until([&] { return w.initial_read_finished() && !w.is_busy() && flayer_editor(w); }));
+        EXPECT_TRUE(wait_until([&] { return w.initial_read_finished() && !w.is_busy() && flayer_strip(w); }));
+        if (!flayer_strip(w)) return;
+        if (w.current_card() != c_flayer_edit) w.action(QStringLiteral("fl_%1").arg(cur_flayer(w)))->trigger();
+        EXPECT_TRUE(wait_until([&] { return flayer_editor(w) && !w.is_busy(); }));
     }
     // Opens function layer L and waits until it is there.
     void open_layer(Tmain_form& w, unsigned layer) {

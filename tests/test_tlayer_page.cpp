@@ -87,7 +87,10 @@ class TlayerPage : public window_test {
 protected:
     Tmain_form& open_board() {
         Tmain_form& w = open_and_read(kb_);
-        EXPECT_TRUE(wait_until([&] { return frame_of(w) != nullptr; }));
+        // The editor is built when its page is first shown.
+        EXPECT_TRUE(wait_until([&] { return page_of(w) != nullptr; }));
+        w.action(QStringLiteral("tl_0"))->trigger();
+        EXPECT_TRUE(wait_until([&] { return frame_of(w) != nullptr && !w.is_busy(); }));
         return w;
     }
     void open_layer(Tmain_form& w, unsigned layer) {
@@ -362,7 +365,7 @@ TEST_F(TlayerPage, PickerOpenWhenTheConnectionEndsKeepsTheChoiceAndSendsNothing)
         dialogs_.answer_yes = false;
         ASSERT_FALSE(w.connect_device(0));
         ASSERT_TRUE(wait_until([&] {
-            return w.initial_read_finished() && !w.is_busy() && frame_of(w) &&
+            return w.initial_read_finished() && !w.is_busy() && page_of(w) &&
                    !w.edits_of_lost_links().has("QVK Test", 0x0102);
         }));
         dialogs_.answer_yes = true;
@@ -563,7 +566,9 @@ TEST_F(TlayerReads, UnreadLayerDrawsNothingAndOnlyItsOwnReplyIsKept) {
     detect_and_probe();
     ASSERT_FALSE(w.connect_device(0));
     answer_read(*kb, sim::default_layout());
-    ASSERT_TRUE(wait_until([&] { return w.initial_read_finished() && frame_of(w) && !w.is_busy(); }));
+    ASSERT_TRUE(wait_until([&] { return w.initial_read_finished() && page_of(w) && !w.is_busy(); }));
+    w.action(QStringLiteral("tl_0"))->trigger();
+    ASSERT_NE(frame_of(w), nullptr);
     EXPECT_TRUE(frame_of(w)->matrix_drawn());
     EXPECT_TRUE(w.records().sources.received(record_ref::tlayer(0)));
     kb->clear_received();
@@ -625,8 +630,9 @@ TEST_F(TlayerReads, LayerAndLayoutOutOfEveryRangeAreDrawnAndEditedSafely) {
     detect_and_probe();
     ASSERT_FALSE(w.connect_device(0));
     answer_read(*kb, layout, hostile);
-    ASSERT_TRUE(wait_until([&] { return w.initial_read_finished() && frame_of(w) && !w.is_busy(); }));
+    ASSERT_TRUE(wait_until([&] { return w.initial_read_finished() && page_of(w) && !w.is_busy(); }));
     w.action("tl_0")->trigger();
+    ASSERT_NE(frame_of(w), nullptr);
     Ttl_edit_frame& f = *frame_of(w);
     ASSERT_TRUE(f.matrix_drawn());
     EXPECT_EQ(f.matrix().picture_at(25, 0), nullptr); // beyond what a drawing holds
