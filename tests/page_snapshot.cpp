@@ -143,7 +143,7 @@ QImage contact_sheet(qvk::Tmain_form& w, QAction* page) {
     QList<QImage> tiles;
     for (int i = 0; i < skins->count(); ++i) {
         skins->setCurrentIndex(i);
-        wait_for([&] { return w.active_link() && w.initial_read_finished() && !w.is_busy(); });
+        wait_for([&] { return w.active_link() && w.initial_read_finished() && !w.is_busy() && !w.pages_waiting(); });
         page->trigger();
         wait_for([&] { return !w.is_busy(); });
         wait_for([] { return false; }, 100);
@@ -211,7 +211,7 @@ int main(int argc, char** argv) {
     w.show();
     w.timer_detect_hid_deviceTimer();
     if (!wait_for([&] { return w.probe_link() == nullptr && !w.is_task_busy(); }) || w.connect_device(0) ||
-        !wait_for([&] { return w.initial_read_finished() && !w.is_busy(); })) {
+        !wait_for([&] { return w.initial_read_finished() && !w.is_busy() && !w.pages_waiting(); })) {
         std::fprintf(stderr, "the demo keyboard did not connect\n");
         return 1;
     }

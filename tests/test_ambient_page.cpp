@@ -102,7 +102,7 @@ protected:
         Tmain_form& w = open_window();
         detect_and_probe();
         EXPECT_FALSE(w.connect_device(0));
-        EXPECT_TRUE(wait_until([&] { return w.initial_read_finished() && !w.is_busy(); }));
+        EXPECT_TRUE(wait_until([&] { return w.initial_read_finished() && !w.is_busy() && !w.pages_waiting(); }));
         return w;
     }
     void write_volume_setting(int enable) {
@@ -334,7 +334,7 @@ TEST_F(ambient_window, NoSoundServerIsToldOncePerStartNotAtEveryConnect) {
     w.device_picture_double_click(0);
     ASSERT_EQ(ambient(w), nullptr);
     w.device_picture_double_click(0);
-    ASSERT_TRUE(wait_until([&] { return volume_.opened == 2 && w.initial_read_finished() && !w.is_busy(); }));
+    ASSERT_TRUE(wait_until([&] { return volume_.opened == 2 && w.initial_read_finished() && !w.is_busy() && !w.pages_waiting(); }));
     wait_until([] { return false; }, std::chrono::milliseconds(100));
     EXPECT_EQ(dialogs_.messages.size(), 1);
     EXPECT_EQ(volume_setting(), 1);

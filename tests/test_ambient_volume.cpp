@@ -28,7 +28,7 @@ protected:
         Tmain_form& w = open_window();
         detect_and_probe();
         EXPECT_FALSE(w.connect_device(0));
-        EXPECT_TRUE(wait_until([&] { return w.initial_read_finished() && !w.is_busy(); }));
+        EXPECT_TRUE(wait_until([&] { return w.initial_read_finished() && !w.is_busy() && !w.pages_waiting(); }));
         return dynamic_cast<Tled_bkl_ws_edit_frame*>(w.page(c_bkl_ws_edit));
     }
 };
@@ -43,7 +43,7 @@ TEST_F(ambient_volume, PactlVolumeReachesTheKeyboardButNotTheFirstChangeAfterCon
     Tmain_form& w = open_window();
     detect_and_probe();
     ASSERT_FALSE(w.connect_device(0));
-    ASSERT_TRUE(wait_until([&] { return w.initial_read_finished() && !w.is_busy(); }));
+    ASSERT_TRUE(wait_until([&] { return w.initial_read_finished() && !w.is_busy() && !w.pages_waiting(); }));
     auto* page = dynamic_cast<Tled_bkl_ws_edit_frame*>(w.page(c_bkl_ws_edit));
     ASSERT_NE(page, nullptr);
     ASSERT_TRUE(page->volume_box()->isChecked());
@@ -73,7 +73,7 @@ TEST_F(ambient_volume, NoSoundServerUnticksTheBoxWithAMessage) {
     Tmain_form& w = open_window();
     detect_and_probe();
     ASSERT_FALSE(w.connect_device(0));
-    ASSERT_TRUE(wait_until([&] { return w.initial_read_finished() && !w.is_busy(); }));
+    ASSERT_TRUE(wait_until([&] { return w.initial_read_finished() && !w.is_busy() && !w.pages_waiting(); }));
     auto* page = dynamic_cast<Tled_bkl_ws_edit_frame*>(w.page(c_bkl_ws_edit));
     ASSERT_NE(page, nullptr);
     ASSERT_TRUE(wait_until([&] { return !dialogs_.messages.isEmpty(); }));

@@ -62,7 +62,7 @@ public:
     void connect_and_read(Tmain_form& w) {
         detect_and_probe();
         EXPECT_FALSE(w.connect_device(0));
-        EXPECT_TRUE(wait_until([&] { return w.initial_read_finished() && !w.is_busy(); }));
+        EXPECT_TRUE(wait_until([&] { return w.initial_read_finished() && !w.is_busy() && !w.pages_waiting(); }));
     }
     // Opens the page and waits for the picture of its current group.
     Tled_custom_editer_frame* open_page(Tmain_form& w) {

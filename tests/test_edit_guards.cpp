@@ -33,7 +33,7 @@ protected:
         Tmain_form& w = open_window();
         detect_and_probe();
         EXPECT_FALSE(w.connect_device(0));
-        EXPECT_TRUE(wait_until([&] { return w.initial_read_finished() && !w.is_busy(); }));
+        EXPECT_TRUE(wait_until([&] { return w.initial_read_finished() && !w.is_busy() && !w.pages_waiting(); }));
         return w;
     }
     // Changes a key of the function layer the read brought; returns the
@@ -113,7 +113,7 @@ TEST_F(EditGuard, CloseToTrayOnlyHidesAndDoesNotAsk) {
     Tmain_form& w = open_window(false, 1);
     detect_and_probe();
     ASSERT_FALSE(w.connect_device(0));
-    ASSERT_TRUE(wait_until([&] { return w.initial_read_finished() && !w.is_busy(); }));
+    ASSERT_TRUE(wait_until([&] { return w.initial_read_finished() && !w.is_busy() && !w.pages_waiting(); }));
     w.close_to_tray_box()->click();
     ASSERT_TRUE(w.minimise_on_close());
     edit_layer(w);
@@ -206,7 +206,7 @@ TEST_P(LostLink, EditsAreOfferedBackOnlyToTheSameKeyboard) {
                                         !w.is_task_busy(); }));
     dialogs_.answer_yes = c.answer_yes;
     ASSERT_FALSE(w.connect_device(0));
-    ASSERT_TRUE(wait_until([&] { return w.initial_read_finished() && !w.is_busy(); }));
+    ASSERT_TRUE(wait_until([&] { return w.initial_read_finished() && !w.is_busy() && !w.pages_waiting(); }));
     wait_until([&] { return dialogs_.last_caption == write_back_caption; }, std::chrono::milliseconds(c.offered ? 5000 : 300));
     ASSERT_TRUE(wait_until([&] { return !w.is_busy(); }));
 

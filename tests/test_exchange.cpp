@@ -289,7 +289,7 @@ TEST_F(VirtualKeyboardRead, ConnectingFillsEveryRecordFromTheKeyboard) {
     Tmain_form& w = open_window();
     detect_and_probe();
     ASSERT_NE(w.active_link(), nullptr);
-    ASSERT_TRUE(wait_until([&] { return w.initial_read_finished() && !w.is_busy(); }));
+    ASSERT_TRUE(wait_until([&] { return w.initial_read_finished() && !w.is_busy() && !w.pages_waiting(); }));
     const uint8_t expected_battery = kb->record(cmd::read_battery)[0];
     ASSERT_TRUE(wait_until([&] { return w.battery()->level() == expected_battery; }));
 
@@ -334,7 +334,7 @@ TEST_F(VirtualKeyboardRead, RestartIntoTheBootloaderIsFoundAgainAsABootloader) {
     Tmain_form& w = open_window();
     detect_and_probe();
     ASSERT_FALSE(w.connect_device(0));
-    ASSERT_TRUE(wait_until([&] { return w.initial_read_finished() && !w.is_busy(); }));
+    ASSERT_TRUE(wait_until([&] { return w.initial_read_finished() && !w.is_busy() && !w.pages_waiting(); }));
     ASSERT_EQ(w.send_command(cmd::start_bootloader, 0, 0, 0, 0, true), 0);
     ASSERT_TRUE(wait_until([&] { return w.active_link() == nullptr; }));
     ASSERT_TRUE(wait_until([&] { return w.device_list().shown_kind(0) == kind_usb_boot; }, std::chrono::seconds(4)));

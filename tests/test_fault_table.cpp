@@ -211,7 +211,7 @@ protected:
         detect_and_probe();
         if (read) {
             EXPECT_FALSE(w.connect_device(0));
-            EXPECT_TRUE(wait_until([&] { return w.initial_read_finished() && !w.is_busy(); }));
+            EXPECT_TRUE(wait_until([&] { return w.initial_read_finished() && !w.is_busy() && !w.pages_waiting(); }));
         }
         return w;
     }

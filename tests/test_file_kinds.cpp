@@ -75,7 +75,7 @@ TEST_F(FileKinds, RandomBytesAsFirmwareAreNoFirmwareFileBeforeAnyVersionQuestion
     w.show();
     detect_and_probe();
     ASSERT_FALSE(w.connect_device(0));
-    ASSERT_TRUE(wait_until([&] { return w.initial_read_finished() && !w.is_busy(); }));
+    ASSERT_TRUE(wait_until([&] { return w.initial_read_finished() && !w.is_busy() && !w.pages_waiting(); }));
     w.action(QStringLiteral("device_manager"))->trigger();
     auto* page = dynamic_cast<firmware_page*>(w.page(c_kb_mgr));
     ASSERT_NE(page, nullptr);

@@ -73,7 +73,7 @@ TEST_F(FirstRun, EmptyListSaysWhatToDoAndItsDemoButtonConnectsTheDemoKeyboard) {
     EXPECT_FALSE(w.activity_indicator()->animating());
 
     QTest::mouseClick(list.demo_button(), Qt::LeftButton);
-    ASSERT_TRUE(wait_until([&] { return w.active_link() && w.initial_read_finished() && !w.is_busy(); }));
+    ASSERT_TRUE(wait_until([&] { return w.active_link() && w.initial_read_finished() && !w.is_busy() && !w.pages_waiting(); }));
     EXPECT_EQ(w.device_name(w.current_index()), QStringLiteral("QVK Demo Keyboard"));
     EXPECT_EQ(list.shown_notice(), notice::none);
     EXPECT_FALSE(list.notice()->isVisible());

@@ -186,7 +186,7 @@ protected:
     // Waits for the read after connecting and opens the function-layer page
     // on its layer, where the editor is built as the page is first shown.
     void wait_read(Tmain_form& w) {
-        EXPECT_TRUE(wait_until([&] { return w.initial_read_finished() && !w.is_busy() && flayer_strip(w); }));
+        EXPECT_TRUE(wait_until([&] { return w.initial_read_finished() && !w.is_busy() && !w.pages_waiting() && flayer_strip(w); }));
         if (!flayer_strip(w)) return;
         if (w.current_card() != c_flayer_edit) w.action(QStringLiteral("fl_%1").arg(cur_flayer(w)))->trigger();
         EXPECT_TRUE(wait_until([&] { return flayer_editor(w) && !w.is_busy(); }));
@@ -1101,7 +1101,7 @@ TEST_F(FlayerPage, LayerPagesShowTheirLayersAgainAfterTheSkinChangeReconnects) {
     ASSERT_EQ(w.active_link(), nullptr);
     ASSERT_TRUE(wait_until([&] {
         const keyboard_records& r = w.records();
-        return w.active_link() && w.initial_read_finished() && !w.is_busy() &&
+        return w.active_link() && w.initial_read_finished() && !w.is_busy() && !w.pages_waiting() &&
                r.sources.received(record_ref::flayer(3)) && r.sources.received(record_ref::tlayer(2));
     }));
     EXPECT_EQ(cur_flayer(w), 3u);
@@ -1233,6 +1233,7 @@ TEST_F(FlayerReads, DefaultLayerOutOfRangeShowsLayerZeroAndRightClicksKeepTheTri
     packet::packet64 p;
     ASSERT_TRUE(kb->wait_request(initial_read_step_count + 1, p)); // the battery
     kb->reply_record(cmd::read_battery, 0, bytes(9, 100));
+    ASSERT_TRUE(wait_until([&] { return !w.pages_waiting(); }));
 
     EXPECT_EQ(cur_flayer(w), 0u);
     ASSERT_NE(flayer_strip(w), nullptr);
@@ -1277,8 +1278,9 @@ TEST_F(FlayerReads, KeysBeyondWhatADrawingHoldsGetNoPictureAndTheRestStillWorks)
             c == cmd::read_layout ? layout : initial_read_record(c, p[packet::off_sub], bytes(10, 0));
         kb->reply_record(c, p[packet::off_sub], record);
     }
-    ASSERT_TRUE(wait_until([&] { return w.initial_read_finished() && flayer_editor(w); }));
+    ASSERT_TRUE(wait_until([&] { return w.initial_read_finished() && flayer_strip(w); }));
     w.action("fl_0")->trigger();
+    ASSERT_NE(flayer_editor(w), nullptr);
     for (int scale_item : {1, 5}) {
         SCOPED_TRACE(scale_item);
         choose_item(flayer_strip(w)->scale_combo(), scale_item);

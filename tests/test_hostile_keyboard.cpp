@@ -100,7 +100,7 @@ TEST_P(HostileKeyboard, TheWindowKeepsRunningAnsweringAndSmall) {
     loop_watch whole_run;
     ASSERT_FALSE(w.connect_device(0));
     // The read ends, one way or another.
-    ASSERT_TRUE(wait_until([&] { return !w.active_link() || (w.initial_read_finished() && !w.is_busy()); }, 20s));
+    ASSERT_TRUE(wait_until([&] { return !w.active_link() || (w.initial_read_finished() && !w.is_busy() && !w.pages_waiting()); }, 20s));
     const bool read_survived = w.active_link() != nullptr;
     if (!read_survived) {
         // The lies ended the connection: the pages then meet the keyboard
@@ -110,7 +110,7 @@ TEST_P(HostileKeyboard, TheWindowKeepsRunningAnsweringAndSmall) {
         w.set_task_busy(false);
         detect_and_probe();
         ASSERT_FALSE(w.connect_device(0));
-        ASSERT_TRUE(wait_until([&] { return w.initial_read_finished() && !w.is_busy(); }, 20s));
+        ASSERT_TRUE(wait_until([&] { return w.initial_read_finished() && !w.is_busy() && !w.pages_waiting(); }, 20s));
         kb->set_hostile(c.mode, 26);
     }
 

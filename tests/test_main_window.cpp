@@ -124,7 +124,7 @@ TEST_F(PageGuards, FollowTheLinkKind) {
         ASSERT_NE(w.active_link(), nullptr);
         // The lighting pages open once the lighting record has arrived.
         if (r.keyboard_pages) {
-            ASSERT_TRUE(wait_until([&] { return w.initial_read_finished() && !w.is_busy(); }));
+            ASSERT_TRUE(wait_until([&] { return w.initial_read_finished() && !w.is_busy() && !w.pages_waiting(); }));
         }
         for (const QString& a : keyboard_pages) EXPECT_EQ(opens(w, a), r.keyboard_pages) << a.toStdString();
         EXPECT_EQ(opens(w, "device_config"), r.device_config);

@@ -682,7 +682,7 @@ TEST_F(MaintPages, AnEditedAddressIsNotOfferedAfterTheSkinChangeReconnects) {
     w.skin_combo()->setCurrentIndex(3);
     EXPECT_EQ(dialogs_.save_questions.size(), 1);
     ASSERT_EQ(w.active_link(), nullptr);
-    ASSERT_TRUE(wait_until([&] { return w.active_link() && w.initial_read_finished() && !w.is_busy(); }));
+    ASSERT_TRUE(wait_until([&] { return w.active_link() && w.initial_read_finished() && !w.is_busy() && !w.pages_waiting(); }));
     ASSERT_EQ(w.page(c_device_config), page); // the page outlives the reconnection
     EXPECT_EQ(page->mac_box(2)->text(), before);
     EXPECT_FALSE(page->mac_submit_button()->isEnabled());

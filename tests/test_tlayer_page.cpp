@@ -365,7 +365,7 @@ TEST_F(TlayerPage, PickerOpenWhenTheConnectionEndsKeepsTheChoiceAndSendsNothing)
         dialogs_.answer_yes = false;
         ASSERT_FALSE(w.connect_device(0));
         ASSERT_TRUE(wait_until([&] {
-            return w.initial_read_finished() && !w.is_busy() && page_of(w) &&
+            return w.initial_read_finished() && !w.is_busy() && !w.pages_waiting() && page_of(w) &&
                    !w.edits_of_lost_links().has("QVK Test", 0x0102);
         }));
         dialogs_.answer_yes = true;

@@ -185,7 +185,7 @@ TEST_F(UnreadLighting, BrokenReplyLocksTheLightingPagesUntilTheLightingIsReadAga
     ASSERT_TRUE(kb->wait_request(initial_read_step_count + 1, p));
     ASSERT_EQ(packet::command_of(p.data()), cmd::read_battery);
     kb->reply_record(cmd::read_battery, 0, bytes(9, 50));
-    ASSERT_TRUE(wait_until([&] { return w.initial_read_finished() && !w.is_busy(); }));
+    ASSERT_TRUE(wait_until([&] { return w.initial_read_finished() && !w.is_busy() && !w.pages_waiting(); }));
     ASSERT_TRUE(wait_until([&] { return dialogs_.last_caption == lighting_caption; }));
     EXPECT_TRUE(same_bytes(w.records().indicator_actions, patterned(record_size::indicator_actions, 70)));
     EXPECT_FALSE(w.records().sources.received(record_ref::of(record_kind::lighting)));
@@ -392,7 +392,7 @@ TEST_F(UnreadMacro, PageReadsTheShownGroupWhenOpenedAndWhenAnotherIsChosen) {
     Tmain_form& w = open_window();
     detect_and_probe();
     ASSERT_FALSE(w.connect_device(0));
-    ASSERT_TRUE(wait_until([&] { return w.initial_read_finished() && !w.is_busy(); }));
+    ASSERT_TRUE(wait_until([&] { return w.initial_read_finished() && !w.is_busy() && !w.pages_waiting(); }));
     w.action(QStringLiteral("macro_edit"))->trigger();
     ASSERT_TRUE(wait_until([&] { return w.records().sources.received(record_ref::macro(0)) && !w.is_busy(); }));
     Tmacro_edit_frame& f = *macro_page_of(w)->frame();
@@ -527,7 +527,7 @@ TEST_F(UnreadControls, TriggerModeApplyAndPictureSaveWaitForTheirRecords) {
     Tmain_form& w = open_window();
     detect_and_probe();
     ASSERT_FALSE(w.connect_device(0));
-    ASSERT_TRUE(wait_until([&] { return w.initial_read_finished() && !w.is_busy(); }));
+    ASSERT_TRUE(wait_until([&] { return w.initial_read_finished() && !w.is_busy() && !w.pages_waiting(); }));
 
     w.action(QStringLiteral("device_config"))->trigger();
     auto* settings = dynamic_cast<device_settings_page*>(w.page(c_device_config));

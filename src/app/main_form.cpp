@@ -727,6 +727,8 @@ void Tmain_form::apply_ui_texts() {
     page_label_->setToolTip(lng(txt::page_label_hint, text_page_current_hint));
 
     menu_image_->setToolTip(lng(txt::menu_image_hint, text_menu_image_hint));
+    // A picture Tab reaches: screen readers say what it does.
+    menu_image_->setAccessibleName(menu_image_->toolTip());
     skin_combo_->setToolTip(lng(txt::skin_box_hint, text_skin_box_hint));
     refresh_button_->setText(lng(txt::refresh_caption, text_refresh_caption));
     refresh_button_->setToolTip(lng(txt::refresh_hint, text_refresh_hint));

@@ -100,7 +100,14 @@ void Tmain_form::build_waiting_page() {
     for (int card = 0; card < card_count; ++card) {
         if (!waiting_cards_.test(size_t(card))) continue;
         ensure_page(card);
-        if (waiting_cards_.any()) QTimer::singleShot(0, this, [this] { build_waiting_page(); });
+        if (waiting_cards_.any()) {
+            QTimer::singleShot(0, this, [this] { build_waiting_page(); });
+        } else {
+            // The window may have gone idle before the pages were there: a
+            // page that waits to ask for something (a layer the read did
+            // not bring) hears it now.
+            note_busy_changed();
+        }
         return;
     }
 }
