@@ -208,6 +208,9 @@ struct window_rig {
 // More reports than this from one input only slow the run down: the queue
 // of the link holds 4096.
 constexpr size_t reports_per_input_max = 3000;
+// A page opened again and again finds nothing new after a few times, and
+// thousands of openings made one input run for half a minute.
+constexpr size_t page_opens_per_input_max = 64;
 
 } // namespace
 
@@ -224,11 +227,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     rig->ensure_connected();
 
     window_input::reader in(data, size);
-    size_t reports = 0;
-    while (!in.done() && reports < reports_per_input_max) {
+    size_t reports = 0, page_opens = 0;
+    while (!in.done() && reports < reports_per_input_max && page_opens < page_opens_per_input_max) {
         switch (in.byte() % window_input::kind_count) {
         case window_input::page: {
             const int entry = in.byte() % qvk::nav_action_count;
+            ++page_opens;
             rig->deliver();
             if (QAction* a = rig->window->action(QString::fromLatin1(qvk::nav_actions[entry].name))) a->trigger();
             break;
