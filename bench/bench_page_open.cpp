@@ -3,14 +3,17 @@
 // menu, in a shown window connected to the demo keyboard whose read after
 // connecting is over. Each figure runs from the click until the events it
 // caused (the page's painting included) are handled; the median of fresh
-// windows is printed. Targets: the picker within one 60 Hz frame (16.7 ms),
-// every page within 100 ms.
+// windows is printed (for the picker, of every window but the process's
+// first, whose opening is printed apart). The screen is a 1920 x 1080
+// desktop. Targets: the picker within one 60 Hz frame (16.7 ms), every
+// page within 100 ms.
 //
 //   build/release/bench/bench_page_open [runs]
 
 #include <QApplication>
 #include <QDialog>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -141,9 +144,20 @@ using qvk::bench::median;
 } // namespace
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    // An offscreen screen of 1920 x 1080, as a desktop has: on the default
+    // offscreen screen (800 x 600) the picker would take the scrolled form
+    // it has on screens smaller than itself.
+    QTemporaryDir screen_dir;
+    const QString screen_file = screen_dir.filePath(QStringLiteral("screen.json"));
+    {
+        QFile f(screen_file);
+        if (f.open(QIODevice::WriteOnly))
+            f.write(R"({"screens": [{"name": "desktop", "x": 0, "y": 0, "width": 1920, "height": 1080,
+                        "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})");
+    }
+    qputenv("QT_QPA_PLATFORM", QByteArray("offscreen:configfile=") + screen_file.toLocal8Bit());
     QApplication app(argc, argv);
-    const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
+    const int runs = argc > 1 ? std::max(2, std::atoi(argv[1])) : 9;
     QTemporaryDir folder;
 
     std::vector<double> picker, picker_cpu;
@@ -181,9 +195,17 @@ int main(int argc, char** argv) {
 
     std::printf("first openings in a shown window, median of %d fresh windows (scale %.2f)\n", runs,
                 double(QGuiApplication::primaryScreen()->devicePixelRatio()));
+    // The first opening in the process also draws every font and button
+    // picture for the first time; it is shown apart.
+    const double first = picker.empty() ? -1 : picker.front();
+    if (picker.size() > 1) {
+        picker.erase(picker.begin());
+        picker_cpu.erase(picker_cpu.begin());
+    }
     const double p = median(picker);
-    std::printf("  function picker from a key: %.1f ms (target <= 16.7)%s, of which the window's thread ran %.1f ms\n",
-                p, p <= 16.7 ? "" : "  OVER", median(picker_cpu));
+    std::printf("  function picker from a key (windows 2 to %d): %.1f ms (target <= 16.7)%s, of which the window's thread ran %.1f ms\n",
+                runs, p, p <= 16.7 ? "" : "  OVER", median(picker_cpu));
+    std::printf("  (the first opening in the process, with nothing drawn before: %.1f ms)\n", first);
     double worst = 0;
     for (const std::string& name : order) {
         const double m = median(pages[name]);

@@ -20,12 +20,14 @@
 
 #include "app/busy_indicator.h"
 #include "app/ui_batt_disp.h"
+#include "functions/func_code.h"
 #include "functions/func_sel.h"
 #include "functions/func_sel_widgets.h"
 #include "layers/layer_tile.h"
 #include "lighting/backlight_page.h"
 #include "lighting/custom_backlight_page.h"
 #include "lighting_fixture.h"
+#include "ui/choice_grid.h"
 #include "ui/click_panel.h"
 #include "ui/colour_swatch.h"
 #include "ui/control_names.h"
@@ -148,6 +150,11 @@ const std::vector<drawn_kind>& drawn_kinds() {
          QAccessible::ProgressBar},
         {"on-screen keyboard", [](const QWidget* w) { return dynamic_cast<const keyboard_widget*>(w) != nullptr; },
          QAccessible::Grouping},
+        {"button list",
+         [](const QWidget* w) {
+             return dynamic_cast<const choice_grid*>(w) != nullptr && dynamic_cast<const keyboard_widget*>(w) == nullptr;
+         },
+         QAccessible::List},
     };
     return kinds;
 }
@@ -189,6 +196,17 @@ void check_drawn_controls(QWidget* root, bool english, std::set<std::string>& se
             }
             if (auto* kp = dynamic_cast<key_picture*>(w); kp && kp->shown_colour()) {
                 EXPECT_TRUE(name.contains(colour_words(*kp->shown_colour())));
+            }
+            if (auto* g = dynamic_cast<choice_grid*>(w)) {
+                // Every key or entry is a button named by its whole caption.
+                ASSERT_EQ(i->childCount(), g->count());
+                for (int c = 0; c < g->count(); ++c) {
+                    QAccessibleInterface* item = i->child(c);
+                    ASSERT_NE(item, nullptr);
+                    EXPECT_EQ(item->role(), QAccessible::Button);
+                    EXPECT_EQ(item->text(QAccessible::Name), g->item_text(c));
+                    EXPECT_FALSE(g->item_text(c).trimmed().isEmpty()) << g->at(c).name.toStdString();
+                }
             }
             if (auto* s = dynamic_cast<selector_strip*>(w)) {
                 ASSERT_EQ(i->childCount(), s->cell_count());
@@ -379,6 +397,31 @@ TEST_F(Accessibility, StripCellsAreItemsThatSayWhetherTheyAreChosenAndPressLikeA
     s->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
     EXPECT_EQ(sw->isChecked(), !on);
     EXPECT_EQ(bool(s->state().checked), !on);
+}
+
+TEST_F(Accessibility, APickerKeyIsAButtonThatChoosesItsUsageWhenPressed) {
+    Tmain_form& w = open_board();
+    choose_language(w, "English");
+    func_code code{};
+    Tfunc_sel::params p;
+    p.convert = &w.texts();
+    p.code = code.data();
+    p.dialogs = &dialogs_;
+    Tfunc_sel picker(p, &w);
+    picker.show();
+    auto* keys = picker.findChild<keyboard_widget*>(QStringLiteral("keyboard"));
+    ASSERT_NE(keys, nullptr);
+    QAccessibleInterface* i = iface(keys);
+    EXPECT_EQ(i->text(QAccessible::Name), QStringLiteral("On-screen keyboard"));
+    const int a = keys->index_of(QStringLiteral("key_04"));
+    QAccessibleInterface* key = i->child(a);
+    ASSERT_NE(key, nullptr);
+    EXPECT_EQ(key->text(QAccessible::Name), QStringLiteral("A"));
+    key->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    ASSERT_TRUE(wait_until([&] { return !picker.isVisible(); }));
+    EXPECT_EQ(picker.result(), QDialog::Accepted);
+    EXPECT_EQ(code[fc_kind], fk_key);
+    EXPECT_EQ(code[fc_p1], 0x04);
 }
 
 TEST_F(Accessibility, TheTitleBarSaysTheBatteryLevelAndWhetherTheToolIsBusy) {

@@ -29,6 +29,7 @@
 #include "functions/func_sel_widgets.h"
 #include "functions/key_code_convert.h"
 #include "marked_texts.h"
+#include "picker_answer.h"
 #include "temp_dir.h"
 
 namespace qvk::testing {
@@ -221,9 +222,21 @@ protected:
         QCoreApplication::processEvents();
         return *dlg;
     }
+    // A page's controls are built when the page is first shown: a control
+    // not there yet is looked for again once every page has been shown (as
+    // a user who goes through the tabs), the page shown before staying.
+    void show_every_page() {
+        const int was = dlg->pages()->currentIndex();
+        for (int p = 0; p < func_sel_page_count; ++p) go_to(func_sel_page(p));
+        go_to(func_sel_page(was));
+    }
     template <class W = QWidget>
     W* find(const char* name) {
         W* w = dlg->findChild<W*>(QString::fromLatin1(name));
+        if (!w) {
+            show_every_page();
+            w = dlg->findChild<W*>(QString::fromLatin1(name));
+        }
         EXPECT_NE(w, nullptr) << name;
         return w;
     }
@@ -231,16 +244,23 @@ protected:
         dlg->pages()->setCurrentIndex(page);
         QCoreApplication::processEvents();
     }
+    // A button or grid item of the dialog, by name.
+    picker_target target(const char* name) {
+        picker_target t = picker_target_named(*dlg, QString::fromLatin1(name));
+        if (!t.w) {
+            show_every_page();
+            t = picker_target_named(*dlg, QString::fromLatin1(name));
+        }
+        EXPECT_NE(t.w, nullptr) << name;
+        return t;
+    }
     // Clicks a control the way the user does: scrolled into view first.
     void click(const char* name) {
-        if (QWidget* w = find(name)) click(w, name);
+        if (const picker_target t = target(name); t.w) click(t, name);
     }
-    void click(QWidget* w, const std::string& what) {
-        for (QWidget* p = w->parentWidget(); p; p = p->parentWidget())
-            if (auto* s = qobject_cast<QScrollArea*>(p)) s->ensureWidgetVisible(w);
-        QCoreApplication::processEvents();
-        ASSERT_TRUE(w->isVisible()) << what;
-        QTest::mouseClick(w, Qt::LeftButton);
+    void click(const picker_target& t, const std::string& what) {
+        ASSERT_TRUE(t.w->isVisible()) << what;
+        click_target(t);
         QCoreApplication::processEvents();
     }
     void run(const action_case& c) {
@@ -262,7 +282,7 @@ protected:
 
     // Clicks one function button of the open dialog on a fresh slot and
     // returns the bytes it wrote; the dialog is shown again afterwards.
-    std::string written_by(QWidget* w, const std::string& what) {
+    std::string written_by(const picker_target& w, const std::string& what) {
         std::copy(std::begin(start), std::end(start), slot);
         if (!dlg->isVisible()) {
             dlg->show();
@@ -275,7 +295,9 @@ protected:
     }
     // Texts of every page caption, label and button in creation order:
     // text and hint of each.
-    std::vector<std::string> shown_texts() const {
+    // The texts of every page, each page shown once.
+    std::vector<std::string> shown_texts() {
+        show_every_page();
         std::vector<std::string> t;
         for (int i = 0; i < dlg->pages()->count(); ++i) t.push_back(dlg->pages()->tabText(i).toStdString());
         for (QWidget* w : dlg->findChildren<QWidget*>()) {
@@ -483,16 +505,18 @@ TEST_F(Picker, DelayFieldTakesOnlyDigits) {
     EXPECT_EQ(field->text(), QStringLiteral("123"));
 }
 
-TEST_F(Picker, LongListsAreFilledOnTheFirstVisitOfTheirPage) {
+TEST_F(Picker, PagesAreBuiltAndTheirLongListsFilledOnTheFirstVisit) {
     for (bool macro : {false, true}) {
         open(macro, 20);
-        auto* media = find<button_list>("media_list");
-        const char* lists[] = {"cb_macro_group", "cb_macro_run_step", "cb_macro_jump_step", "cb_bkl_effect",
-                               "cb_bkl_temp_effect", "cb_ws_effect"};
-        EXPECT_EQ(media->count(), 0);
-        EXPECT_TRUE(media->isHidden());
-        for (const char* l : lists) EXPECT_EQ(find<QComboBox>(l)->count(), 0) << l;
+        // Opening builds the key page alone.
+        EXPECT_NE(dlg->findChild<QWidget*>(QStringLiteral("keyboard")), nullptr);
+        const char* lists[] = {"media_list", "cb_macro_group", "cb_macro_run_step", "cb_macro_jump_step",
+                               "cb_bkl_effect", "cb_bkl_temp_effect", "cb_ws_effect", "btn_flayer_open",
+                               "btn_win_lock"};
+        for (const char* l : lists) EXPECT_EQ(dlg->findChild<QWidget*>(QString::fromLatin1(l)), nullptr) << l;
 
+        go_to(page_media);
+        auto* media = find<button_list>("media_list");
         for (int round = 0; round < 2; ++round) { // a second visit adds nothing
             for (func_sel_page p : {page_media, page_macros, page_backlight, page_ambient, page_keys}) go_to(p);
             EXPECT_EQ(media->count(), 3);
@@ -553,7 +577,7 @@ TEST_F(Picker, ClosingWithoutChoosingLeavesTheSlot) {
     EXPECT_EQ(dlg->result(), QDialog::Rejected);
     EXPECT_EQ(hex(slot), "AA BB CC DD");
     dlg->show();
-    EXPECT_EQ(written_by(find("key_04"), "key_04"), "17 04 01 00");
+    EXPECT_EQ(written_by(target("key_04"), "key_04"), "17 04 01 00");
 
     std::copy(std::begin(start), std::end(start), slot);
     open(false);
@@ -565,22 +589,23 @@ TEST_F(Picker, ClosingWithoutChoosingLeavesTheSlot) {
     EXPECT_EQ(hex(slot), "AA BB CC DD");
     dlg->show();
     go_to(page_layers);
-    EXPECT_EQ(written_by(find("btn_flayer_switch"), "btn_flayer_switch"), "0E 03 CC DD");
+    EXPECT_EQ(written_by(target("btn_flayer_switch"), "btn_flayer_switch"), "0E 03 CC DD");
 }
 
 TEST_F(Picker, EveryKeyOfTheKeyboardWritesItsOwnUsage) {
     open(false);
-    const QList<QPushButton*> keys = find("keyboard")->findChildren<QPushButton*>();
-    ASSERT_EQ(keys.size(), 106);
+    auto* keys = find<keyboard_widget>("keyboard");
+    ASSERT_EQ(keys->count(), 106);
     std::map<int, int> times;
     std::map<int, QString> caption_of;
-    for (QPushButton* k : keys) {
-        const std::string what = k->objectName().toStdString() + " " + k->text().toStdString();
-        const std::string bytes = written_by(k, what);
+    for (int i = 0; i < keys->count(); ++i) {
+        const choice_grid::item& k = keys->at(i);
+        const std::string what = k.name.toStdString() + " " + k.caption.toStdString();
+        const std::string bytes = written_by({keys, k.rect}, what);
         EXPECT_EQ(bytes.substr(0, 2) + bytes.substr(5), "02 00 00") << what << ": " << bytes;
         const int usage = slot[1];
         ++times[usage];
-        caption_of[usage] = k->text();
+        caption_of[usage] = k.caption;
     }
     std::map<int, int> expected;
     for (int u = 0x04; u <= 0x65; ++u) expected[u] = 1;
@@ -622,8 +647,9 @@ TEST_F(Picker, EveryItemOfTheUsageListWritesItsUsageInOrder) {
         const int usage = i <= 62 ? 0x66 + i : 0xB0 + (i - 63);
         char expected[16];
         std::snprintf(expected, sizeof expected, "02 %02X 00 00", usage);
-        EXPECT_EQ(list->item(i)->toolTip().toStdString(), captions[size_t(i)]) << "item " << i;
-        EXPECT_EQ(written_by(list->item(i), "item " + std::to_string(i)), expected) << "item " << i;
+        EXPECT_EQ(list->grid()->at(i).hint.toStdString(), captions[size_t(i)]) << "item " << i;
+        EXPECT_EQ(written_by({list->grid(), list->grid()->item_rect(i)}, "item " + std::to_string(i)), expected)
+            << "item " << i;
     }
 }
 
@@ -642,8 +668,8 @@ TEST_F(Picker, EveryFixedMediaButtonWritesItsUsage) {
         const auto& [caption, usage] = buttons[i];
         char expected[16];
         std::snprintf(expected, sizeof expected, "03 %02X %02X 00", usage & 0xFF, usage >> 8);
-        EXPECT_EQ(fixed->item(i)->text(), QString::fromLatin1(caption)) << i;
-        EXPECT_EQ(written_by(fixed->item(i), caption), expected) << i << " " << caption;
+        EXPECT_EQ(fixed->grid()->at(i).caption, QString::fromLatin1(caption)) << i;
+        EXPECT_EQ(written_by({fixed->grid(), fixed->grid()->item_rect(i)}, caption), expected) << i << " " << caption;
     }
 }
 
@@ -710,7 +736,7 @@ TEST_F(Picker, ShownModallyReturnsAfterTheChoice) {
     p.dialogs = &dialogs;
     Tfunc_sel modal(p);
     QTimer::singleShot(0, &modal, [&modal] {
-        QTest::mouseClick(modal.findChild<QWidget*>(QStringLiteral("key_2c")), Qt::LeftButton);
+        click_target(picker_target_named(modal, QStringLiteral("key_2c")));
     });
     EXPECT_EQ(modal.exec(), QDialog::Accepted);
     EXPECT_EQ(hex(slot), "02 2C 00 00");
@@ -726,10 +752,20 @@ TEST_F(Picker, WindowAndTextsWithAndWithoutALanguageFile) {
     EXPECT_EQ(find<QAbstractButton>("btn_flayer_open")->text(), QString::fromUtf8("确定"));
     EXPECT_EQ(find<QAbstractButton>("rb_key_release")->text(), QString::fromUtf8("弹起按键"));
     EXPECT_EQ(find<QAbstractButton>("btn_disable_key")->text(), QStringLiteral("Disable Key"));
-    EXPECT_EQ(find<QAbstractButton>("media_00e9")->text(), QStringLiteral("VOL +"));
-    // '&' in a caption is shown, not taken as a shortcut marker.
-    EXPECT_EQ(find<QAbstractButton>("usage_item_86")->toolTip(), QStringLiteral("Keypad &"));
-    EXPECT_EQ(find<QAbstractButton>("usage_item_86")->text(), QStringLiteral("Keypad &&"));
+    go_to(page_media);
+    const picker_target vol = target("media_00e9");
+    ASSERT_NE(vol.w, nullptr);
+    auto* media = static_cast<choice_grid*>(vol.w);
+    EXPECT_EQ(media->at(media->index_of(QStringLiteral("media_00e9"))).caption, QStringLiteral("VOL +"));
+    // '&' in a caption is shown, not taken as a shortcut marker; it is read
+    // and hinted as written.
+    const picker_target amp = target("usage_item_86");
+    ASSERT_NE(amp.w, nullptr);
+    auto* usage = static_cast<choice_grid*>(amp.w);
+    const int i86 = usage->index_of(QStringLiteral("usage_item_86"));
+    EXPECT_EQ(usage->at(i86).hint, QStringLiteral("Keypad &"));
+    EXPECT_EQ(usage->at(i86).caption, QStringLiteral("Keypad &&"));
+    EXPECT_EQ(usage->item_text(i86), QStringLiteral("Keypad &"));
 
     d.write("Language/English.ini",
             "[Language]\r\n4058=OK\r\n4022=Release key\r\n4012=Win lock\r\n"
@@ -772,7 +808,25 @@ TEST_F(Picker, ButtonsFitTheirTextAndNeverOverlapAtScaleOneAndTwo) {
                         EXPECT_FALSE(r.intersects(other)) << what << " / " << ob->objectName().toStdString();
                     shown.emplace_back(r, b);
                 }
-                EXPECT_FALSE(shown.empty()) << page;
+                // The buttons drawn by grids of choices (keys, button lists).
+                int grids = 0;
+                for (choice_grid* g : dlg->pages()->currentWidget()->findChildren<choice_grid*>()) {
+                    if (!g->isVisible()) continue;
+                    std::vector<QRect> items;
+                    for (int i = 0; i < g->count(); ++i) {
+                        const choice_grid::item& it = g->at(i);
+                        const std::string what = it.name.toStdString() + " page " + std::to_string(page) +
+                                                 " scale " + std::to_string(scale);
+                        EXPECT_LE(g->mapTo(dlg.get(), it.rect.topLeft()).x() + it.rect.width(), dlg->width()) << what;
+                        EXPECT_TRUE(g->rect().contains(it.rect)) << what;
+                        for (const QString& line : QString(it.caption).replace(QStringLiteral("&&"), QStringLiteral("&")).split('\n'))
+                            EXPECT_LE(QFontMetrics(it.font).horizontalAdvance(line), it.rect.width() - 4) << what;
+                        for (const QRect& other : items) EXPECT_FALSE(it.rect.intersects(other)) << what;
+                        items.push_back(it.rect);
+                    }
+                    ++grids;
+                }
+                EXPECT_TRUE(!shown.empty() || grids > 0) << page;
             }
         }
     }

@@ -193,17 +193,19 @@ TEST_F(KeyboardReach, KeyFunctionColourAndEffectAreEditedWithKeysAlone) {
     const unsigned key_id = key->key_id();
     std::string picker_trail;
     next_picker picker([&](Tfunc_sel& p) {
-        const bool there = tab_to([](QWidget* f) { return dynamic_cast<keyboard_widget*>(f->parentWidget()); });
+        const bool there = tab_to([](QWidget* f) { return dynamic_cast<keyboard_widget*>(f) != nullptr; });
         if (!there) {
             picker_trail = "the on-screen keyboard was never reached";
             p.reject();
             return;
         }
-        while (focused()->objectName() != QStringLiteral("key_29")) // Esc
-            QTest::keyClick(focused(), Qt::Key_Left);
-        QTest::keyClick(focused(), Qt::Key_Right);
-        picker_trail = focused()->objectName().toStdString();
-        QTest::keyClick(focused(), Qt::Key_Space);
+        auto* keys = dynamic_cast<keyboard_widget*>(focused());
+        const int esc = keys->index_of(QStringLiteral("key_29"));
+        for (int step = 0; step < keyboard_widget::key_count && keys->cursor().current() != esc; ++step)
+            QTest::keyClick(keys, Qt::Key_Left);
+        QTest::keyClick(keys, Qt::Key_Right);
+        picker_trail = keys->at(keys->cursor().current()).name.toStdString();
+        QTest::keyClick(keys, Qt::Key_Space);
     });
     press(Qt::Key_Return);
     ASSERT_TRUE(wait_until([&] { return picker.done(); }));

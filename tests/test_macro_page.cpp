@@ -25,6 +25,7 @@
 #include "macros/macro_str_edit.h"
 #include "marked_texts.h"
 #include "modal_answer.h"
+#include "picker_answer.h"
 #include "window_fixture.h"
 
 namespace qvk::testing {
@@ -108,9 +109,9 @@ std::function<void(Tfunc_sel&)> click_in_picker(func_sel_page page, const char* 
         p.pages()->setCurrentIndex(page);
         QCoreApplication::processEvents();
         if (before) before(p);
-        auto* b = p.findChild<QAbstractButton*>(QString::fromLatin1(button));
-        ASSERT_NE(b, nullptr) << button;
-        QTest::mouseClick(b, Qt::LeftButton);
+        const picker_target t = picker_target_named(p, QString::fromLatin1(button));
+        ASSERT_NE(t.w, nullptr) << button;
+        click_target(t);
     };
 }
 

@@ -56,9 +56,9 @@ std::function<void(Tfunc_sel&)> click_in_picker(func_sel_page pg, const char* bu
     return [=](Tfunc_sel& p) {
         p.pages()->setCurrentIndex(pg);
         QCoreApplication::processEvents();
-        auto* b = p.findChild<QAbstractButton*>(QString::fromLatin1(button));
-        ASSERT_NE(b, nullptr) << button;
-        QTest::mouseClick(b, Qt::LeftButton);
+        const picker_target t = picker_target_named(p, QString::fromLatin1(button));
+        ASSERT_NE(t.w, nullptr) << button;
+        click_target(t);
     };
 }
 

@@ -81,9 +81,9 @@ std::function<void(Tfunc_sel&)> click_in_picker(func_sel_page page, const char* 
     return [=](Tfunc_sel& p) {
         p.pages()->setCurrentIndex(page);
         QCoreApplication::processEvents();
-        auto* b = p.findChild<QAbstractButton*>(QString::fromLatin1(button));
-        ASSERT_NE(b, nullptr) << button;
-        QTest::mouseClick(b, Qt::LeftButton);
+        const picker_target t = picker_target_named(p, QString::fromLatin1(button));
+        ASSERT_NE(t.w, nullptr) << button;
+        click_target(t);
     };
 }
 

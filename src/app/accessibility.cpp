@@ -2,7 +2,6 @@
 
 #include "app/busy_indicator.h"
 #include "app/ui_batt_disp.h"
-#include "functions/func_sel_widgets.h"
 #include "layers/layer_tile_accessible.h"
 #include "ui/drawn_accessible.h"
 
@@ -13,7 +12,6 @@ namespace {
 constexpr spoken_text activity_text{9834, "活动指示"};
 constexpr spoken_text talking_text{9835, "正在与键盘通信"};
 constexpr spoken_text idle_text{9836, "空闲"};
-constexpr spoken_text on_screen_keyboard_text{9839, "屏幕键盘"};
 
 // The title bar's indicator says whether the tool is talking to the keyboard.
 class busy_accessible final : public drawn_accessible {
@@ -36,8 +34,6 @@ private:
 
 QAccessibleInterface* app_accessible(QObject* o) {
     if (auto* b = dynamic_cast<busy_indicator*>(o)) return new busy_accessible(b);
-    if (auto* k = dynamic_cast<keyboard_widget*>(o))
-        return new drawn_accessible(k, QAccessible::Grouping, on_screen_keyboard_text);
     return ui_batt_disp::accessible_for(o);
 }
 

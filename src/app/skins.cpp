@@ -126,15 +126,14 @@ public:
     skin_style() : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion"))) {}
 
     void drawPrimitive(PrimitiveElement pe, const QStyleOption* opt, QPainter* p, const QWidget* w) const override {
-        const bool on = opt->state & State_On;
-        const bool enabled = opt->state & State_Enabled;
-        const QColor accent = enabled ? opt->palette.color(QPalette::Highlight)
-                                      : opt->palette.color(QPalette::Disabled, QPalette::WindowText);
-        const QColor mark = ink_on(accent);
         switch (pe) {
         case PE_IndicatorCheckBox:
         case PE_IndicatorRadioButton: {
-            if (!on) break;
+            if (!(opt->state & State_On)) break;
+            const QColor accent = (opt->state & State_Enabled)
+                                      ? opt->palette.color(QPalette::Highlight)
+                                      : opt->palette.color(QPalette::Disabled, QPalette::WindowText);
+            const QColor mark = ink_on(accent);
             // A checked mark: the indicator filled with the accent, a tick or
             // a dot in the colour that reads on it.
             p->save();

@@ -121,42 +121,27 @@ Tfunc_sel::Tfunc_sel(const params& p, QWidget* parent) : QDialog(parent), p_(p) 
         outer->addWidget(scroll);
     }
 
-    const auto lookup = [this](text_ref t) { return tx(t.id, t.def); };
+    // Every tab gets an empty holder now; a page's controls are built when
+    // its tab is first shown, so opening the picker builds the key page only.
     for (const page_caption& c : page_captions) {
-        // Pages 1 and 2 lay out their own scrolled list; the others scroll
-        // as a whole when their texts are longer than the page.
-        auto* content = new QWidget(this); // fonts resolve from the dialog while building
-        auto* layout = new QVBoxLayout(content);
-        layout->setContentsMargins(px(10), px(8), px(10), px(8));
-        layout->setSpacing(px(6));
-        QWidget* page = content;
-        if (c.page != page_keys && c.page != page_media) {
+        QWidget* holder = nullptr;
+        if (c.page == page_keys || c.page == page_media) {
+            // Pages 1 and 2 lay out their own scrolled list.
+            holder = new QWidget;
+            auto* l = new QVBoxLayout(holder);
+            l->setContentsMargins(0, 0, 0, 0);
+        } else {
+            // The others scroll as a whole when their texts are longer than the page.
             auto* scroll = new QScrollArea;
             scroll->setWidgetResizable(true);
             scroll->setFrameShape(QFrame::NoFrame);
             scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-            scroll->setWidget(content);
-            page = scroll;
+            holder = scroll;
         }
-        page_builder b(content, layout, lookup, p_.scale);
-        switch (c.page) {
-        case page_keys: build_keys_page(b); break;
-        case page_media: build_media_page(b); break;
-        case page_mouse: build_mouse_page(b); break;
-        case page_layers: build_layers_page(b); break;
-        case page_macros: build_macros_page(b); break;
-        case page_bluetooth: build_bluetooth_page(b); break;
-        case page_battery: build_battery_page(b); break;
-        case page_backlight: build_backlight_page(b); break;
-        case page_ambient: build_ambient_page(b); break;
-        case page_indicators: build_indicator_page(b, false); break;
-        case page_indicator_actions: build_indicator_page(b, true); break;
-        case page_win_lock: build_win_lock_page(b); break;
-        case func_sel_page_count: break;
-        }
-        pages_->addTab(page, tx(c.text.id, c.text.def));
+        page_holders_[size_t(c.page)] = holder;
+        pages_->addTab(holder, tx(c.text.id, c.text.def));
     }
-    pages_->setCurrentIndex(page_keys);
+    show_page(page_keys);
     connect(pages_, &QTabWidget::currentChanged, this, &Tfunc_sel::pageChange);
 
     // Centred on the screen, not over the owning window.
@@ -202,7 +187,52 @@ std::optional<uint16_t> Tfunc_sel::delay_value(const QLineEdit* field) {
     return uint16_t(v);
 }
 
+void Tfunc_sel::show_page(int index) {
+    if (pages_->currentIndex() != index) pages_->setCurrentIndex(index); // builds it through pageChange
+    else pageChange(index);
+}
+
+void Tfunc_sel::build_page(func_sel_page page) {
+    if (page_built_[size_t(page)]) return;
+    page_built_[size_t(page)] = true;
+    QWidget* holder = page_holders_[size_t(page)];
+    auto* scroll = qobject_cast<QScrollArea*>(holder);
+    // The content is built inside the dialog, where its fonts and style are
+    // final, and hidden until it is whole: one show at the end lays it out once.
+    auto* content = new QWidget(scroll ? scroll->viewport() : holder);
+    content->hide();
+    auto* layout = new QVBoxLayout(content);
+    layout->setContentsMargins(px(10), px(8), px(10), px(8));
+    layout->setSpacing(px(6));
+    const auto lookup = [this](text_ref t) { return tx(t.id, t.def); };
+    page_builder b(content, layout, lookup, p_.scale);
+    switch (page) {
+    case page_keys: build_keys_page(b); break;
+    case page_media: build_media_page(b); break;
+    case page_mouse: build_mouse_page(b); break;
+    case page_layers: build_layers_page(b); break;
+    case page_macros: build_macros_page(b); break;
+    case page_bluetooth: build_bluetooth_page(b); break;
+    case page_battery: build_battery_page(b); break;
+    case page_backlight: build_backlight_page(b); break;
+    case page_ambient: build_ambient_page(b); break;
+    case page_indicators: build_indicator_page(b, false); break;
+    case page_indicator_actions: build_indicator_page(b, true); break;
+    case page_win_lock: build_win_lock_page(b); break;
+    case func_sel_page_count: break;
+    }
+    if (scroll) {
+        scroll->setWidget(content); // shows it
+    } else {
+        holder->layout()->addWidget(content);
+        content->show();
+    }
+}
+
 void Tfunc_sel::pageChange(int index) {
+    if (index < 0 || index >= func_sel_page_count) return;
+    build_page(func_sel_page(index));
+    // The long lists are filled on the first visit too.
     switch (index) {
     case page_media: fill_media_list(); break;
     case page_macros: fill_macro_lists(); break;

@@ -81,6 +81,8 @@ public:
     ~Tfunc_sel() override;
 
     QTabWidget* pages() const { return pages_; }
+    // Makes that page current, building it on its first showing.
+    void show_page(int index);
     bool macro_mode() const { return p_.macro_mode != 0; }
     // Client size at scale 1.
     static constexpr int design_width = 1031;
@@ -100,7 +102,9 @@ private:
     void build_indicator_page(page_builder& b, bool actions);
     void build_win_lock_page(page_builder& b);
 
-    // Fills the long lists of a page on its first visit.
+    // Builds a page's controls once, hidden until they are whole.
+    void build_page(func_sel_page page);
+    // Builds the page shown and fills its long lists on its first visit.
     void pageChange(int index);
     void fill_media_list();
     void fill_macro_lists();
@@ -126,6 +130,8 @@ private:
     dialog_service* dialogs_ = nullptr;
     std::unique_ptr<dialog_service> own_dialogs_;
     QTabWidget* pages_ = nullptr;
+    std::array<QWidget*, func_sel_page_count> page_holders_{};
+    std::array<bool, func_sel_page_count> page_built_{};
 
     // Key and media pages.
     QRadioButton* rb_key_press_ = nullptr;

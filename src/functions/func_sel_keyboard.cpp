@@ -3,11 +3,9 @@
 
 #include <QFont>
 #include <QFontMetrics>
-#include <QPushButton>
 
 #include "functions/func_sel_widgets.h"
 
-#include "ui/drawn_cursor.h"
 
 namespace qvk {
 
@@ -65,6 +63,8 @@ constexpr key_cap key_caps[] = {
 };
 static_assert(std::size(key_caps) == keyboard_widget::key_count);
 
+constexpr spoken_text on_screen_keyboard_text{9839, "屏幕键盘"};
+
 // Design size of one key (a quarter is a fourth of it).
 constexpr float key_width = 42.0f;
 constexpr float key_height = 36.0f;
@@ -97,31 +97,26 @@ uint8_t usage_list_code(int i) { return uint8_t(i < first_block_count ? 0x66 + i
 
 const char* usage_list_caption(int i) { return i >= 0 && i < usage_list_count ? usage_captions[i] : ""; }
 
-keyboard_widget::keyboard_widget(float scale, QWidget* parent) : QWidget(parent) {
-    // One tab stop for the keyboard; the arrows move between its keys.
-    auto* keys = new focus_row(this);
+keyboard_widget::keyboard_widget(float scale, QWidget* parent)
+    : choice_grid(QAccessible::Grouping, on_screen_keyboard_text, parent) {
     const float qw = key_width * scale / 4, qh = key_height * scale / 4;
     setFixedSize(int(layout_quarters_wide * qw), int(layout_quarters_high * qh));
     QFont f = font();
     f.setPixelSize(std::max(1, int(12 * scale)));
     for (const key_cap& k : key_caps) {
-        auto* b = new QPushButton(button_text(QString::fromLatin1(k.caption)), this);
-        b->setObjectName(QStringLiteral("key_%1").arg(k.usage, 2, 16, QLatin1Char('0')));
-        b->setAutoDefault(false);
-        b->setFont(f);
-        keys->add(b);
+        item key;
+        key.caption = button_text(QString::fromLatin1(k.caption));
+        key.name = QStringLiteral("key_%1").arg(k.usage, 2, 16, QLatin1Char('0'));
+        key.value = k.usage;
         const int x = int(k.x * qw), y = int(k.y * qh);
         // Edges from the next key's start, so neighbours never overlap or gap.
-        b->setGeometry(x, y, int((k.x + k.w) * qw) - x, int((k.y + k.h) * qh) - y);
+        key.rect = QRect(x, y, int((k.x + k.w) * qw) - x, int((k.y + k.h) * qh) - y);
         // A legend too wide for its key gets a smaller font.
-        QFont kf = f;
-        while (kf.pixelSize() > 6 && QFontMetrics(kf).horizontalAdvance(b->text()) > b->width() - int(6 * scale))
-            kf.setPixelSize(kf.pixelSize() - 1);
-        if (kf != f) b->setFont(kf);
-        const uint8_t usage = k.usage;
-        connect(b, &QPushButton::clicked, this, [this, usage] {
-            if (on_choose) on_choose(usage);
-        });
+        key.font = f;
+        while (key.font.pixelSize() > 6 &&
+               QFontMetrics(key.font).horizontalAdvance(key.caption) > key.rect.width() - int(6 * scale))
+            key.font.setPixelSize(key.font.pixelSize() - 1);
+        add(std::move(key));
     }
 }
 

@@ -113,7 +113,7 @@ void Tfunc_sel::build_media_page(page_builder& b) {
     fixed->setObjectName(QStringLiteral("media_buttons"));
     for (const media_button& m : media_buttons)
         fixed->add(QString::fromLatin1(m.caption), m.usage, QStringLiteral("media_%1").arg(m.usage, 4, 16, QLatin1Char('0')));
-    fixed->setFixedHeight(fixed->item(0)->height() * ((fixed->count() + 9) / 10));
+    fixed->setFixedHeight(fixed->item_height() * ((fixed->count() + 9) / 10));
     fixed->on_choose = [this](int usage) { choose_media(uint16_t(usage)); };
     b.add(fixed);
 

@@ -10,7 +10,6 @@
 #include <QVBoxLayout>
 #include <utility>
 
-#include "ui/drawn_cursor.h"
 
 namespace qvk {
 
@@ -116,6 +115,10 @@ void page_builder::add(QWidget* w, int stretch) { layout_->addWidget(w, stretch)
 
 void page_builder::end() { layout_->addStretch(1); }
 
+namespace {
+constexpr spoken_text button_list_text{9800, "按钮列表"};
+}
+
 button_list::button_list(int list_width, float scale, QWidget* parent) : QScrollArea(parent) {
     // Ten columns: the 25 pixels leave room for the scroll bar.
     button_width_ = (list_width - int(25 * scale)) / 10;
@@ -128,31 +131,26 @@ button_list::button_list(int list_width, float scale, QWidget* parent) : QScroll
     setWidgetResizable(true);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setFrameShape(QFrame::NoFrame);
-    inner_ = new QWidget;
-    auto* g = new QGridLayout(inner_);
-    g->setContentsMargins(0, 0, 0, 0);
-    g->setSpacing(0);
-    g->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    setWidget(inner_);
-    // One tab stop for the list; the arrows move between its buttons.
-    row_ = new focus_row(this);
+    grid_ = new choice_grid(QAccessible::List, button_list_text);
+    grid_->on_choose = [this](int value) {
+        if (on_choose) on_choose(value);
+    };
+    setWidget(grid_);
 }
 
+int button_list::count() const { return grid_->count(); }
+
 void button_list::add(const QString& caption, int value, const QString& name) {
-    auto* b = new QPushButton(inner_);
-    b->setObjectName(name);
-    b->setAutoDefault(false);
-    b->setFixedSize(button_width_, button_height_);
-    b->setFont(font_);
-    b->setText(button_text(fit_caption(caption, QFontMetrics(font_), button_width_ - int(14 * scale_))));
-    b->setToolTip(caption);
-    row_->add(b);
     const int i = count();
-    static_cast<QGridLayout*>(inner_->layout())->addWidget(b, i / 10, i % 10);
-    buttons_.push_back(b);
-    connect(b, &QPushButton::clicked, this, [this, value] {
-        if (on_choose) on_choose(value);
-    });
+    choice_grid::item it;
+    it.rect = QRect((i % 10) * button_width_, (i / 10) * button_height_, button_width_, button_height_);
+    it.caption = button_text(fit_caption(caption, QFontMetrics(font_), button_width_ - int(14 * scale_)));
+    it.hint = caption;
+    it.value = value;
+    it.name = name;
+    it.font = font_;
+    grid_->add(std::move(it));
+    grid_->setMinimumSize(10 * button_width_, (i / 10 + 1) * button_height_);
 }
 
 } // namespace qvk

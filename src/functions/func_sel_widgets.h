@@ -12,6 +12,8 @@
 #include <functional>
 #include <vector>
 
+#include "ui/choice_grid.h"
+
 class QComboBox;
 class QFontMetrics;
 class QLabel;
@@ -21,7 +23,6 @@ class QVBoxLayout;
 
 namespace qvk {
 
-class focus_row;
 
 // A text ID with its built-in default.
 struct text_ref {
@@ -73,28 +74,29 @@ class button_list final : public QScrollArea {
     Q_OBJECT
 public:
     button_list(int list_width, float scale, QWidget* parent = nullptr);
+    // A button captioned `caption` (fitted to its width, the whole caption
+    // as its hint), choosing `value`, named `name`.
     void add(const QString& caption, int value, const QString& name);
-    int count() const { return int(buttons_.size()); }
-    QPushButton* item(int i) const { return buttons_[size_t(i)]; }
+    int count() const;
+    int item_height() const { return button_height_; }
+    choice_grid* grid() const { return grid_; }
     std::function<void(int)> on_choose;
 
 private:
-    QWidget* inner_;
+    choice_grid* grid_;
     QFont font_;
     float scale_;
     int button_width_;
     int button_height_;
-    std::vector<QPushButton*> buttons_;
-    focus_row* row_;
 };
 
 // The full-size on-screen keyboard: function row, main block, navigation
-// block and keypad, one button per usage 0x04-0x65 and the modifiers.
-class keyboard_widget final : public QWidget {
+// block and keypad, one key per usage 0x04-0x65 and the modifiers; a click
+// on a key chooses its usage (through on_choose).
+class keyboard_widget final : public choice_grid {
     Q_OBJECT
 public:
     keyboard_widget(float scale, QWidget* parent = nullptr);
-    std::function<void(uint8_t)> on_choose;
     static constexpr int key_count = 106;
 };
 

@@ -1,10 +1,11 @@
 // The screen readers' view of the drawn controls every page shares: keys
 // and grid positions, colour swatches and palettes, value bars, switches,
-// click panels and selector strips.
+// click panels, selector strips and grids of choices.
 
 #include <QAccessibleValueInterface>
 #include <cmath>
 
+#include "ui/choice_grid.h"
 #include "ui/click_panel.h"
 #include "ui/colour_swatch.h"
 #include "ui/drawn_accessible.h"
@@ -183,7 +184,7 @@ QAccessibleInterface* ui_control_accessible(QObject* o) {
     if (auto* s = dynamic_cast<toggle_switch*>(o)) return new switch_accessible(s);
     if (auto* p = dynamic_cast<click_panel*>(o)) return new panel_accessible(p);
     if (auto* s = dynamic_cast<selector_strip*>(o)) return new drawn_accessible(s, QAccessible::List, choices_text);
-    return nullptr;
+    return choice_grid_accessible(o);
 }
 
 } // namespace qvk

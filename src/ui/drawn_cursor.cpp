@@ -97,6 +97,18 @@ void bring_into_view(QWidget* w) {
         }
 }
 
+// Scrolls the area that holds w so that the part r of w is in view.
+void bring_into_view(QWidget* w, const QRect& r) {
+    for (QWidget* p = w->parentWidget(); p; p = p->parentWidget())
+        if (auto* area = qobject_cast<QScrollArea*>(p)) {
+            QWidget* content = area->widget();
+            if (!content || (content != w && !content->isAncestorOf(w))) return;
+            const QPoint at = content == w ? r.center() : w->mapTo(content, r.center());
+            area->ensureVisible(at.x(), at.y(), r.width() / 2 + 8, r.height() / 2 + 8);
+            return;
+        }
+}
+
 } // namespace
 
 // ---------------------------------------------------------------- cursor
@@ -118,6 +130,8 @@ QRect drawn_cursor::current_rect() const {
 void drawn_cursor::set_current(int item) {
     const int n = count();
     current_ = n > 0 ? std::clamp(item, 0, n - 1) : 0;
+    // The focused item of a control larger than its scrolled view stays in view.
+    if (w_->hasFocus() && n > 0) bring_into_view(w_, current_rect());
     w_->update();
 }
 
