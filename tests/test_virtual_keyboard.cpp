@@ -514,11 +514,11 @@ TEST_F(keyboard, NotificationsReachTheLinkAndUpdateTheRecords) {
     EXPECT_EQ(sim::read_u16(&r->data[1]), 0x0321);
     EXPECT_EQ(sim::read_u16(&device->record(cmd::read_lighting)[7 + 20 * 4]), 0x0321);
 
-    device->notify_status(sim::status::hardware_erased);
+    device->notify_status(status::hardware_erased);
     r = next_reply();
     ASSERT_TRUE(r);
     EXPECT_EQ(r->command, cmd::maintenance_status);
-    EXPECT_EQ(r->data[0], sim::status::hardware_erased);
+    EXPECT_EQ(r->data[0], status::hardware_erased);
 }
 
 // ---------------------------------------------------------------- maintenance
@@ -540,7 +540,7 @@ TEST_F(keyboard, BootloaderRoundTripRestoresFactoryRecords) {
     auto r = ask(cmd::factory_defaults);
     ASSERT_TRUE(r);
     EXPECT_EQ(r->command, cmd::maintenance_status);
-    EXPECT_EQ(r->data[0], sim::status::defaults_restored);
+    EXPECT_EQ(r->data[0], status::defaults_restored);
     EXPECT_EQ(device->record(cmd::read_flayer, 0), factory_layer);
     EXPECT_EQ(device->name(), "QVK Test");
 
@@ -576,11 +576,11 @@ TEST_F(keyboard, FirmwareTransferInKeyboardMode) {
     auto r = ask(cmd::prepare_firmware);
     ASSERT_TRUE(r);
     EXPECT_EQ(r->command, cmd::maintenance_status);
-    EXPECT_EQ(r->data[0], sim::status::ready_for_image);
+    EXPECT_EQ(r->data[0], status::ready_for_image);
     send_block(cmd::firmware_image, 0, good);
     r = next_reply();
     ASSERT_TRUE(r);
-    EXPECT_EQ(r->data[0], sim::status::image_stored);
+    EXPECT_EQ(r->data[0], status::image_stored);
 
     send(cmd::start_upgrade);
     ASSERT_TRUE(sink.wait_for(msg::link_lost));
@@ -612,13 +612,13 @@ TEST_F(keyboard, DamagedImagesAreAnsweredWithADataError) {
         r = next_reply();
         ASSERT_TRUE(r);
         EXPECT_EQ(r->command, cmd::maintenance_status);
-        EXPECT_EQ(r->data[0], sim::status::data_error);
+        EXPECT_EQ(r->data[0], status::data_error);
     }
     // An image that was not announced with command 71 is refused too.
     send_block(cmd::firmware_image, 0, good);
     auto r = next_reply();
     ASSERT_TRUE(r);
-    EXPECT_EQ(r->data[0], sim::status::data_error);
+    EXPECT_EQ(r->data[0], status::data_error);
     // A refused image is never installed.
     send(cmd::start_upgrade);
     ASSERT_TRUE(sink.wait_for(msg::link_lost));
@@ -631,10 +631,10 @@ TEST_F(keyboard, UsbBootloaderTakesTheImageDirectlyAndReportsTheUpdate) {
     send_block(cmd::firmware_image, 0, firmware::make_keyboard_file(pattern(100, 4), 0x0300));
     auto r = next_reply();
     ASSERT_TRUE(r);
-    EXPECT_EQ(r->data[0], sim::status::image_stored);
+    EXPECT_EQ(r->data[0], status::image_stored);
     r = ask(cmd::start_upgrade);
     ASSERT_TRUE(r);
-    EXPECT_EQ(r->data[0], sim::status::firmware_updated);
+    EXPECT_EQ(r->data[0], status::firmware_updated);
     EXPECT_EQ(device->firmware_version(), 0x0300);
 }
 
@@ -646,7 +646,7 @@ TEST_F(keyboard, ReceiverBootloaderWantsItsHeaderBeforeThePayload) {
     send_block(cmd::firmware_image, 0, payload);
     auto r = next_reply();
     ASSERT_TRUE(r);
-    EXPECT_EQ(r->data[0], sim::status::data_error);
+    EXPECT_EQ(r->data[0], status::data_error);
     // The header tells the payload's length and CRC: a payload cut short or
     // with a flipped byte is a data error.
     bytes cut = payload;
@@ -658,13 +658,13 @@ TEST_F(keyboard, ReceiverBootloaderWantsItsHeaderBeforeThePayload) {
         send_block(cmd::firmware_image, 0, damaged);
         r = next_reply();
         ASSERT_TRUE(r);
-        EXPECT_EQ(r->data[0], sim::status::data_error);
+        EXPECT_EQ(r->data[0], status::data_error);
     }
     send_block(cmd::rf_firmware_header, 0, header);
     send_block(cmd::firmware_image, 0, payload);
     r = next_reply();
     ASSERT_TRUE(r);
-    EXPECT_EQ(r->data[0], sim::status::image_stored);
+    EXPECT_EQ(r->data[0], status::image_stored);
 }
 
 // ---------------------------------------------------------------- faults

@@ -65,6 +65,19 @@ constexpr uint8_t read_trigger_mode = 76;     // short; single reply, 32 bytes
 
 } // namespace qvk::cmd
 
+// What the keyboard reports in the first byte of a maintenance status
+// (command 4).
+namespace qvk::status {
+constexpr uint8_t defaults_restored = 3;
+constexpr uint8_t progress_hidden = 4;
+constexpr uint8_t firmware_updated = 5;
+constexpr uint8_t data_error = 6;
+constexpr uint8_t hardware_erased = 7;
+constexpr uint8_t backup_cleared = 8;
+constexpr uint8_t ready_for_image = 31;
+constexpr uint8_t image_stored = 32;
+} // namespace qvk::status
+
 namespace qvk::record_size {
 
 constexpr size_t device_name = 25;

@@ -167,17 +167,6 @@ const char* const file_filter = "firmware file(*.qvk);;all file(*.*)";
 const char* const file_title = "choice a firmware file...";
 
 // Maintenance statuses of command 4.
-namespace status {
-constexpr uint8_t defaults_restored = 3;
-constexpr uint8_t progress_hidden = 4;
-constexpr uint8_t firmware_updated = 5;
-constexpr uint8_t data_error = 6;
-constexpr uint8_t hardware_erased = 7;
-constexpr uint8_t backup_cleared = 8;
-constexpr uint8_t ready_for_image = 31;
-constexpr uint8_t image_stored = 32;
-} // namespace status
-
 int reports_for(size_t bytes) {
     return int((bytes + packet::chunk_data_max - 1) / packet::chunk_data_max);
 }

@@ -17,22 +17,11 @@
 #include <vector>
 
 #include "link/data_rebuild.h"
+#include "link/command_catalogue.h"
 #include "link/packet.h"
 #include "sim/device_records.h"
 
 namespace qvk::sim {
-
-// Maintenance statuses the keyboard reports with command 4.
-namespace status {
-constexpr uint8_t defaults_restored = 3;
-constexpr uint8_t progress_hidden = 4;
-constexpr uint8_t firmware_updated = 5;
-constexpr uint8_t data_error = 6;
-constexpr uint8_t hardware_erased = 7;
-constexpr uint8_t backup_cleared = 8;
-constexpr uint8_t ready_for_image = 31;
-constexpr uint8_t image_stored = 32;
-} // namespace status
 
 // One complete message the keyboard received from the tool.
 struct host_message {
