@@ -16,6 +16,7 @@
 #include <QScrollArea>
 #include <QSpinBox>
 #include <QTest>
+#include <memory>
 #include <set>
 
 #include "app/busy_indicator.h"
@@ -87,6 +88,16 @@ std::vector<T*> shown(QWidget* root) {
 
 class Accessibility : public lighting_window {
 protected:
+    // A shown picker of w that edits `code`.
+    std::unique_ptr<Tfunc_sel> open_picker(Tmain_form& w, func_code& code) {
+        Tfunc_sel::params p;
+        p.convert = &w.texts();
+        p.code = code.data();
+        p.dialogs = &dialogs_;
+        auto picker = std::make_unique<Tfunc_sel>(p, &w);
+        picker->show();
+        return picker;
+    }
     void SetUp() override {
         lighting_window::SetUp();
         copy_language_files(folder_, QStringLiteral(QVK_RESOURCES "/Language/"));
@@ -237,13 +248,7 @@ TEST_F(Accessibility, EveryDrawnControlHasANameItsRoleAndItsValueInEveryLanguage
         });
         // The picker's on-screen keyboard.
         func_code code{};
-        Tfunc_sel::params p;
-        p.convert = &w.texts();
-        p.code = code.data();
-        p.dialogs = &dialogs_;
-        Tfunc_sel picker(p, &w);
-        picker.show();
-        check_drawn_controls(&picker, english, seen);
+        check_drawn_controls(open_picker(w, code).get(), english, seen);
         for (const drawn_kind& k : drawn_kinds()) EXPECT_TRUE(seen.count(k.name)) << k.name << " was never shown";
     }
 }
@@ -403,12 +408,8 @@ TEST_F(Accessibility, APickerKeyIsAButtonThatChoosesItsUsageWhenPressed) {
     Tmain_form& w = open_board();
     choose_language(w, "English");
     func_code code{};
-    Tfunc_sel::params p;
-    p.convert = &w.texts();
-    p.code = code.data();
-    p.dialogs = &dialogs_;
-    Tfunc_sel picker(p, &w);
-    picker.show();
+    const std::unique_ptr<Tfunc_sel> shown = open_picker(w, code);
+    Tfunc_sel& picker = *shown;
     auto* keys = picker.findChild<keyboard_widget*>(QStringLiteral("keyboard"));
     ASSERT_NE(keys, nullptr);
     QAccessibleInterface* i = iface(keys);
