@@ -157,6 +157,14 @@ std::vector<transfer> transfers() {
          [](Tmain_form& w) { flip(w, record_ref::of(record_kind::scan_params), 2); });
     save("save: MAC table", cmd::read_ble_params, true, record_ref::of(record_kind::ble_params), 2,
          [](Tmain_form& w) { flip(w, record_ref::of(record_kind::ble_params), 20); });
+    save("save: trigger mode", cmd::read_trigger_mode, false, record_ref::of(record_kind::trigger_mode), 1,
+         [](Tmain_form& w) {
+             read_first(w, cmd::read_trigger_mode, 0, record_ref::of(record_kind::trigger_mode));
+             flip(w, record_ref::of(record_kind::trigger_mode), 1);
+         });
+    // Not read back: only the faults in the middle apply.
+    save("save: layer state", 0, false, record_ref::of(record_kind::layer_state), 1,
+         [](Tmain_form& w) { flip(w, record_ref::of(record_kind::layer_state), 1); });
     save("save: indicator actions", cmd::read_indicator_actions, false,
          record_ref::of(record_kind::indicator_actions), 1,
          [](Tmain_form& w) { flip(w, record_ref::of(record_kind::indicator_actions), 1); });
