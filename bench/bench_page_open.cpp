@@ -13,7 +13,6 @@
 #include <QApplication>
 #include <QDialog>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -35,6 +34,7 @@
 #include "ui/dialogs.h"
 #include "ui/key_picture.h"
 #include "bench_median.h"
+#include "offscreen_screen.h"
 
 namespace {
 
@@ -148,14 +148,7 @@ int main(int argc, char** argv) {
     // offscreen screen (800 x 600) the picker would take the scrolled form
     // it has on screens smaller than itself.
     QTemporaryDir screen_dir;
-    const QString screen_file = screen_dir.filePath(QStringLiteral("screen.json"));
-    {
-        QFile f(screen_file);
-        if (f.open(QIODevice::WriteOnly))
-            f.write(R"({"screens": [{"name": "desktop", "x": 0, "y": 0, "width": 1920, "height": 1080,
-                        "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})");
-    }
-    qputenv("QT_QPA_PLATFORM", QByteArray("offscreen:configfile=") + screen_file.toLocal8Bit());
+    if (!qvk::testing::use_offscreen_screen(QSize(1920, 1080), screen_dir.path())) return 1;
     QApplication app(argc, argv);
     const int runs = argc > 1 ? std::max(2, std::atoi(argv[1])) : 9;
     QTemporaryDir folder;
