@@ -19,6 +19,7 @@
 #include "link/record_writes.h"
 #include "maint/backup_file.h"
 #include "maint/firmware_file.h"
+#include "maint/firmware_page.h"
 #include "maint/keyboard_jobs.h"
 #include "window_fixture.h"
 
@@ -68,12 +69,14 @@ struct transfer {
     // Starts the transfer (the initial read: nothing, connecting does).
     std::function<void(Tmain_form&)> start;
     led::parts lighting_parts = 0; // a save of a part of the lighting record
+    uint32_t keyboard_kind = kind_usb; // a firmware image may go to a bootloader
 };
 
 const QString no_answer = QString::fromUtf8("键盘没有回应，数据未能读取。请检查连接后再试。");
 const QString broken = QString::fromUtf8("键盘发来的数据不完整，已丢弃，请重新读取。");
 const QString read_silent = QString::fromUtf8("键盘没有回应连接后的读取，已断开连接。请检查键盘后重新连接。");
 const QString not_saved = QString::fromUtf8("未保存");
+const QString not_confirmed = QString::fromUtf8("键盘没有确认收到固件，更新没有完成。请检查连接后重新开始更新。");
 const QString lighting_question =
     QString::fromUtf8("未能从键盘读取灯光配置，灯光相关的页面已锁定。是否现在重新读取灯光配置？");
 
@@ -185,6 +188,13 @@ std::vector<transfer> transfers() {
     // is some hundred reports, failed in the middle.
     t.push_back({"firmware image", kind_of_transfer::firmware, cmd::maintenance_status, false,
                  {record_kind::scan_params, 9999}, 40, {}, {}});
+    // The bootloaders take the image at once and answer it with a status.
+    for (const auto& [name, kind] : {std::pair{"firmware image to the USB bootloader", kind_usb_boot},
+                                     std::pair{"firmware image to the receiver bootloader", kind_rf_boot}}) {
+        t.push_back({name, kind_of_transfer::firmware, cmd::maintenance_status, false,
+                     {record_kind::scan_params, 9999}, 40, {}, {}});
+        t.back().keyboard_kind = kind;
+    }
     return t;
 }
 
@@ -193,13 +203,13 @@ void PrintTo(const transfer& t, std::ostream* os) { *os << t.name; }
 class FaultTable : public window_test, public ::testing::WithParamInterface<transfer> {
 protected:
     // A new keyboard and window, connected; read unless `read` is false.
-    Tmain_form& fresh(bool read) {
+    Tmain_form& fresh(bool read, uint32_t kind = kind_usb) {
         window_.reset();
         if (kb_) transport_->remove(kb_);
         dialogs_.messages.clear();
         dialogs_.answer_yes = false; // no write-back, no lighting read again, no restore offered
         dialogs_.save_answer = save_choice::discard;
-        kb_ = add_keyboard(kind_usb);
+        kb_ = add_keyboard(kind);
         kb_->set_restart_pause(20ms);
         // Records whose bytes differ from the tool's empty copy.
         for (const record_ref rec : {record_ref::flayer(0), record_ref::flayer(2), record_ref::tlayer(0),
@@ -217,7 +227,10 @@ protected:
         w.set_save_check_timeout(reply_timeout_ms);
         w.set_job_reply_timeout(reply_timeout_ms);
         detect_and_probe();
-        if (read) {
+        if (read && is_bootloader_kind(kind)) {
+            EXPECT_FALSE(w.connect_device(0)); // a bootloader is not read
+            EXPECT_TRUE(wait_until([&] { return !w.is_busy(); }));
+        } else if (read) {
             EXPECT_FALSE(w.connect_device(0));
             EXPECT_TRUE(wait_until([&] { return w.initial_read_finished() && !w.is_busy() && !w.pages_waiting(); }));
         }
@@ -253,6 +266,8 @@ TEST_P(FaultTable, EndsTellsAndKeepsTheRecordWhole) {
         // A reply fault needs a reply (and chunks, when it hits chunks).
         if (is_reply_fault(f) && t.reply_command == 0) continue;
         if (is_chunk_fault(f) && !t.chunked_reply) continue;
+        // A bootloader has nothing else to restart into.
+        if (f == fault::restart_into_bootloader && is_bootloader_kind(t.keyboard_kind)) continue;
         SCOPED_TRACE(std::string(t.name) + ", keyboard " + name_of(f));
 
         const bool initial = t.kind == kind_of_transfer::initial_read;
@@ -260,7 +275,7 @@ TEST_P(FaultTable, EndsTellsAndKeepsTheRecordWhole) {
         // the read after connecting and the firmware start afresh.
         const bool again = window_ && window_->active_link() && !initial && t.kind != kind_of_transfer::firmware &&
                            !window_->is_busy();
-        Tmain_form& w = again ? *window_ : fresh(!initial);
+        Tmain_form& w = again ? *window_ : fresh(!initial, t.keyboard_kind);
         if (again) {
             kb_->clear_faults();
             dialogs_.answer_yes = false;
@@ -290,7 +305,8 @@ TEST_P(FaultTable, EndsTellsAndKeepsTheRecordWhole) {
         } else if (t.kind == kind_of_transfer::firmware) {
             bytes payload(20000);
             for (size_t i = 0; i < payload.size(); ++i) payload[i] = uint8_t(i * 7);
-            const bytes file = firmware::make_keyboard_file(payload, 0x0203);
+            const bytes file = t.keyboard_kind == kind_rf_boot ? firmware::make_receiver_file(payload, 0x0300)
+                                                               : firmware::make_keyboard_file(payload, 0x0203);
             dialogs_.file_to_open = QString::fromStdString(folder_.file("fw.qvk"));
             QFile out(dialogs_.file_to_open);
             ASSERT_TRUE(out.open(QIODevice::WriteOnly));
@@ -302,6 +318,9 @@ TEST_P(FaultTable, EndsTellsAndKeepsTheRecordWhole) {
             ASSERT_TRUE(choose && go);
             choose->click();
             ASSERT_TRUE(go->isEnabled());
+            auto* page = dynamic_cast<firmware_page*>(w.page(c_kb_mgr));
+            ASSERT_NE(page, nullptr);
+            page->set_confirmation_timeout(reply_timeout_ms);
             dialogs_.answer_yes = true; // "start the update?"
             dialogs_.messages.clear();
             go->click();
@@ -349,7 +368,10 @@ TEST_P(FaultTable, EndsTellsAndKeepsTheRecordWhole) {
             EXPECT_TRUE(w.records().differs(t.record)); // still shown as unsaved
         }
         if (t.kind == kind_of_transfer::firmware && f == fault::never_answer) {
-            EXPECT_TRUE(dialogs_.messages.contains(no_answer)) << dialogs_.messages.join('|').toStdString();
+            // A keyboard is silent about getting ready, a bootloader about
+            // having stored the image.
+            const QString due = is_bootloader_kind(t.keyboard_kind) ? not_confirmed : no_answer;
+            EXPECT_EQ(dialogs_.messages.count(due), 1) << dialogs_.messages.join('|').toStdString();
             // The update may be started again.
             auto* go = w.findChild<QPushButton*>(QStringLiteral("Button8"));
             EXPECT_TRUE(wait_until([&] { return go && go->isEnabled(); }));

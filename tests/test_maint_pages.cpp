@@ -335,6 +335,48 @@ TEST_F(MaintPages, AMissingFileCannotBeOpened) {
     EXPECT_FALSE(page->start_button()->isEnabled());
 }
 
+TEST_F(MaintPages, AnImageTheKeyboardDoesNotStoreMayBeSentAgain) {
+    // The bootloader says nothing after the image, then finds it broken:
+    // each time the file is kept and the update may be started again, and
+    // the second try goes through.
+    Tmain_form& w = connect(kind_usb_boot);
+    firmware_page* page = open_firmware(w);
+    ASSERT_TRUE(page);
+    page->set_confirmation_timeout(200);
+    const bytes file = firmware::make_keyboard_file(pattern(3000, 9), 0x0200);
+    choose(page, file);
+    dialogs_.answer_yes = true;
+
+    kb_->never_answer(cmd::maintenance_status);
+    dialogs_.messages.clear();
+    page->Button8Click();
+    ASSERT_TRUE(wait_until([&] { return page->start_button()->isEnabled(); }));
+    EXPECT_EQ(dialogs_.messages.back(),
+              QString::fromUtf8("键盘没有确认收到固件，更新没有完成。请检查连接后重新开始更新。"));
+    EXPECT_TRUE(page->file_loaded());
+    EXPECT_TRUE(page->progress_bar()->isHidden());
+
+    // A data error reported while the image is awaited (long before the
+    // wait would end).
+    page->set_confirmation_timeout(20000);
+    kb_->clear_faults();
+    kb_->never_answer(cmd::maintenance_status);
+    dialogs_.messages.clear();
+    page->Button8Click();
+    ASSERT_TRUE(wait_until([&] { return !page->start_button()->isEnabled() && !w.is_busy(); }));
+    kb_->clear_faults();
+    kb_->notify_status(status::data_error);
+    ASSERT_TRUE(wait_until([&] { return page->start_button()->isEnabled(); }));
+    EXPECT_EQ(dialogs_.messages.back(), QString::fromUtf8("固件更新出现了数据错误！"));
+    EXPECT_TRUE(page->file_loaded());
+
+    kb_->clear_messages();
+    page->Button8Click();
+    ASSERT_TRUE(listed_again_as(w, kind_usb));
+    EXPECT_EQ(kb_->messages_of(cmd::firmware_image).size(), 1u);
+    EXPECT_EQ(kb_->messages_of(cmd::firmware_image)[0].data, file);
+}
+
 TEST_F(MaintPages, ADamagedImageIsReportedAsADataError) {
     Tmain_form& w = connect(kind_usb_boot);
     ASSERT_TRUE(open_firmware(w));

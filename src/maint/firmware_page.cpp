@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QHBoxLayout>
 #include <QStandardPaths>
+#include <QTimer>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -107,6 +108,7 @@ constexpr uint32_t backup_before_bootloader = 9726;
 constexpr uint32_t do_backup = 9727;
 constexpr uint32_t no_backup = 9728;
 constexpr uint32_t not_firmware = 9653;
+constexpr uint32_t not_confirmed = 9870;
 } // namespace txt
 
 const char* const text_defaults_question =
@@ -128,6 +130,7 @@ const char* const text_unrecognised = "未能识别的固件文件！";
 const char* const text_damaged = "固件文件已损坏！";
 const char* const text_older = "所选固件的版本，比当前正在运行的固件老!\r\n这可能会导致问题！仍然要更新吗？";
 const char* const text_checksum = "固件文件校验失败！";
+const char* const text_not_confirmed = "键盘没有确认收到固件，更新没有完成。请检查连接后重新开始更新。";
 const char* const text_start_ble =
     "蓝牙模式升级固件速度较慢，并且由于无线的不确定性，可能会出错！建议使用USB模式升级。\r\n"
     "升级大约需要1分钟左右，请耐心等待，请勿中断！\r\n确认开始更新固件吗？";
@@ -228,6 +231,10 @@ firmware_page::~firmware_page() {
 void firmware_page::build() {
     root_ = new QWidget(panel_);
     root_->setObjectName(QStringLiteral("kb_mgr_page"));
+    confirm_timer_ = new QTimer(root_);
+    confirm_timer_->setSingleShot(true);
+    confirm_timer_->setInterval(confirmation_timeout_ms);
+    QObject::connect(confirm_timer_, &QTimer::timeout, root_, [this] { confirmation_missing(); });
     if (!panel_->layout()) new QVBoxLayout(panel_);
     panel_->layout()->addWidget(root_);
     auto* lay = new QVBoxLayout(root_);
@@ -417,9 +424,33 @@ void firmware_page::send_image() {
     if (host().link_kind() == kind_none || host().is_busy() || host().is_task_busy() || !file_accepted_) return;
     show_progress(file_.size());
     host().reset_sent_count();
-    host().send_block(cmd::firmware_image, 0, file_.data(), uint32_t(file_.size()), 0, true);
-    release_file();
+    if (host().send_block(cmd::firmware_image, 0, file_.data(), uint32_t(file_.size()), 0, true) == 0)
+        await_confirmation(reports_for(file_.size()));
 }
+
+void firmware_page::await_confirmation(int image_reports) {
+    // The file stays until the keyboard says it stored the image, so that
+    // an update it never confirmed may be started again.
+    image_reports_ = image_reports;
+    awaiting_confirmation_ = true;
+    confirm_timer_->stop();
+}
+
+void firmware_page::confirmation_heard() {
+    awaiting_confirmation_ = false;
+    image_reports_ = 0;
+    confirm_timer_->stop();
+}
+
+void firmware_page::confirmation_missing() {
+    if (!awaiting_confirmation_) return;
+    confirmation_heard();
+    pb_send_pos_->hide();
+    start_button_->setEnabled(file_accepted_);
+    host().dialogs().show_message(host().lng(txt::not_confirmed, text_not_confirmed));
+}
+
+void firmware_page::set_confirmation_timeout(int ms) { confirm_timer_->setInterval(ms); }
 
 void firmware_page::send_receiver_image() {
     if (host().link_kind() != kind_rf_boot || host().is_busy() || host().is_task_busy() || !file_accepted_) return;
@@ -430,14 +461,17 @@ void firmware_page::send_receiver_image() {
     if (host().send_block(cmd::rf_firmware_header, 0, header.data(), uint32_t(header.size()), 0, false) != 0) return;
     show_progress(image.size());
     host().reset_sent_count();
-    host().send_block(cmd::firmware_image, 0, image.data(), uint32_t(image.size()), 0, true);
-    release_file();
+    if (host().send_block(cmd::firmware_image, 0, image.data(), uint32_t(image.size()), 0, true) == 0)
+        await_confirmation(reports_for(image.size()));
 }
 
 void firmware_page::send_progress(intptr_t reports_sent) {
     // The count may include the 2.4 GHz header report written before the image.
     if (!pb_send_pos_->isHidden())
         pb_send_pos_->setValue(int(std::min<intptr_t>(reports_sent, pb_send_pos_->maximum())));
+    // The whole image is out: the keyboard answers once it has stored it.
+    if (awaiting_confirmation_ && reports_sent >= image_reports_ && !confirm_timer_->isActive())
+        confirm_timer_->start();
 }
 
 // ---------------------------------------------------------------- statuses
@@ -467,13 +501,23 @@ void firmware_page::on_status(uint8_t s) {
         if (ask(txt::reminder, text_reminder, txt::updated, text_updated))
             host().send_command(cmd::start_keyboard, 0, 0, 0, 0, true);
         break;
-    case status::data_error: d.show_message(host().lng(txt::data_error, text_data_error)); break;
+    case status::data_error:
+        // The file is kept: the update may be started again.
+        if (awaiting_confirmation_) {
+            confirmation_heard();
+            pb_send_pos_->hide();
+            start_button_->setEnabled(file_accepted_);
+        }
+        d.show_message(host().lng(txt::data_error, text_data_error));
+        break;
     case status::hardware_erased: d.show_message(host().lng(txt::hardware_erased, text_hardware_erased)); break;
     case status::backup_cleared: d.show_message(host().lng(txt::backup_cleared, text_backup_cleared)); break;
     case status::ready_for_image:
         if (is_keyboard_kind(host().link_kind())) send_image();
         break;
     case status::image_stored:
+        confirmation_heard();
+        release_file();
         pb_send_pos_->hide();
         if (ask(txt::reminder, text_reminder, txt::stored, text_stored))
             host().send_command(cmd::start_upgrade, 0, 0, 0, 0, true);

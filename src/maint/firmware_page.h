@@ -18,6 +18,7 @@
 class QLabel;
 class QProgressBar;
 class QPushButton;
+class QTimer;
 class QWidget;
 
 namespace qvk {
@@ -56,6 +57,9 @@ public:
     // Where backups made before an update or reset are kept.
     static QString backups_folder();
     QWidget* root() const { return root_; }
+    // How long the keyboard may take to say it stored a sent image (15 s).
+    void set_confirmation_timeout(int ms);
+    static constexpr int confirmation_timeout_ms = 15000;
 
 private:
     void build();
@@ -68,6 +72,12 @@ private:
     void send_receiver_image();
     void show_progress(size_t image_bytes);
     void release_file();
+    // The image of that many reports was queued: wait for the keyboard to
+    // say it stored it (or found it broken) once it is all written.
+    void await_confirmation(int image_reports);
+    void confirmation_heard();
+    // No word from the keyboard in time: say so; the update may start again.
+    void confirmation_missing();
     void on_status(uint8_t status);
     // Before an update or the switch to the bootloader: a backup first
     // (then `go_on` once it is saved), no backup (`go_on` now), or neither.
@@ -99,6 +109,10 @@ private:
     bool file_accepted_ = false;
     // The keyboard was asked to get ready for an image and has not answered.
     bool awaiting_ready_ = false;
+    // An image was sent and the keyboard has not said whether it stored it.
+    bool awaiting_confirmation_ = false;
+    int image_reports_ = 0;
+    QTimer* confirm_timer_ = nullptr;
 };
 
 } // namespace qvk
