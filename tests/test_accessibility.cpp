@@ -33,6 +33,7 @@
 #include "ui/colour_swatch.h"
 #include "ui/control_names.h"
 #include "ui/drawn_accessible.h"
+#include "ui/drawn_cursor.h"
 #include "ui/key_picture.h"
 #include "ui/selector_strip.h"
 #include "ui/toggle_switch.h"
@@ -404,7 +405,7 @@ TEST_F(Accessibility, StripCellsAreItemsThatSayWhetherTheyAreChosenAndPressLikeA
     EXPECT_EQ(bool(s->state().checked), !on);
 }
 
-TEST_F(Accessibility, APickerKeyIsAButtonThatChoosesItsUsageWhenPressed) {
+TEST_F(Accessibility, APickerKeyIsAButtonThatIsFollowedByTheCursorAndChoosesItsUsageWhenPressed) {
     Tmain_form& w = open_board();
     choose_language(w, "English");
     func_code code{};
@@ -418,6 +419,20 @@ TEST_F(Accessibility, APickerKeyIsAButtonThatChoosesItsUsageWhenPressed) {
     QAccessibleInterface* key = i->child(a);
     ASSERT_NE(key, nullptr);
     EXPECT_EQ(key->text(QAccessible::Name), QStringLiteral("A"));
+    // The arrows move a cursor over the keys; a screen reader follows it.
+    picker.activateWindow();
+    keys->setFocus();
+    ASSERT_TRUE(wait_until([&] { return keys->hasFocus(); }));
+    events_heard.clear();
+    keys->cursor().set_current(keys->index_of(QStringLiteral("key_29"))); // Esc
+    QTest::keyClick(keys, Qt::Key_Right);
+    const int f1 = keys->index_of(QStringLiteral("key_3a"));
+    EXPECT_EQ(keys->cursor().current(), f1);
+    EXPECT_TRUE(was_heard(QAccessible::Focus, keys, f1));
+    EXPECT_TRUE(i->child(f1)->state().focused);
+    EXPECT_FALSE(key->state().focused);
+    EXPECT_EQ(i->child(f1)->text(QAccessible::Name), QStringLiteral("F1"));
+
     key->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
     ASSERT_TRUE(wait_until([&] { return !picker.isVisible(); }));
     EXPECT_EQ(picker.result(), QDialog::Accepted);

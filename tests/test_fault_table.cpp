@@ -371,6 +371,7 @@ TEST_P(FaultTable, EndsTellsAndKeepsTheRecordWhole) {
             // A keyboard is silent about getting ready, a bootloader about
             // having stored the image.
             const QString due = is_bootloader_kind(t.keyboard_kind) ? not_confirmed : no_answer;
+            EXPECT_TRUE(wait_until([&] { return dialogs_.messages.contains(due); }));
             EXPECT_EQ(dialogs_.messages.count(due), 1) << dialogs_.messages.join('|').toStdString();
             // The update may be started again.
             auto* go = w.findChild<QPushButton*>(QStringLiteral("Button8"));

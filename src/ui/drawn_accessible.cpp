@@ -4,6 +4,7 @@
 #include <QMouseEvent>
 #include <QWidget>
 
+#include "ui/drawn_cursor.h"
 #include "ui/page_host.h"
 
 namespace qvk {
@@ -77,6 +78,11 @@ public:
         const auto* w = static_cast<const QWidget*>(owner_->object());
         s.invisible = !w->isVisible();
         s.disabled = !w->isEnabled();
+        // The item the keyboard's cursor is on, while its control has focus.
+        s.focusable = true;
+        for (QObject* c : w->children())
+            if (auto* cursor = dynamic_cast<const drawn_cursor*>(c))
+                s.focused = w->hasFocus() && cursor->current() == index_;
         return s;
     }
     void* interface_cast(QAccessible::InterfaceType t) override {
@@ -118,6 +124,12 @@ void announce_reorder(QObject* control) {
     if (!heard()) return;
     QAccessibleEvent e(control, QAccessible::ObjectReorder);
     send(e, -1);
+}
+
+void announce_focus(QObject* control, int item) {
+    if (!heard()) return;
+    QAccessibleEvent e(control, QAccessible::Focus);
+    send(e, item);
 }
 
 void listen_to_announcements(announcement_listener listener) { listener_ = listener; }

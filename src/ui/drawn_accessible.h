@@ -61,6 +61,9 @@ void announce_state(QObject* control, QAccessible::State changed, int item = -1)
 void announce_value(QObject* control, int value);
 // Items came or went.
 void announce_reorder(QObject* control);
+// The keyboard's cursor is on that item of a control that has the focus:
+// a screen reader follows it there as it follows focus between widgets.
+void announce_focus(QObject* control, int item);
 // Hears every change announced, screen reader or not (a display without
 // one, as the offscreen one, drops Qt's events unheard); null stops.
 using announcement_listener = void (*)(QAccessibleEvent*);

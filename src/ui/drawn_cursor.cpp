@@ -11,6 +11,8 @@
 #include <cstdlib>
 #include <limits>
 
+#include "ui/drawn_accessible.h"
+
 namespace qvk {
 
 drawn_key drawn_key_of(const QKeyEvent& e) {
@@ -129,10 +131,17 @@ QRect drawn_cursor::current_rect() const {
 
 void drawn_cursor::set_current(int item) {
     const int n = count();
+    const int was = current_;
     current_ = n > 0 ? std::clamp(item, 0, n - 1) : 0;
+    if (current_ != was) announce_item_focus();
     // The focused item of a control larger than its scrolled view stays in view.
     if (w_->hasFocus() && n > 0) bring_into_view(w_, current_rect());
     w_->update();
+}
+
+void drawn_cursor::announce_item_focus() const {
+    // Only controls whose items a screen reader sees one by one.
+    if (w_->hasFocus() && count() > 0 && dynamic_cast<drawn_items*>(w_)) announce_focus(w_, current_);
 }
 
 void drawn_cursor::paint(QPainter& p) const {
@@ -220,6 +229,9 @@ bool drawn_cursor::eventFilter(QObject* watched, QEvent* e) {
         return key(*ke);
     }
     case QEvent::FocusIn:
+        announce_item_focus();
+        w_->update();
+        return false;
     case QEvent::FocusOut: w_->update(); return false;
     default: return false;
     }

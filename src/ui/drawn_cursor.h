@@ -84,6 +84,8 @@ private:
     QRect rect_of(int item) const;
     // The item next to the focused one in a direction; -1 when none.
     int neighbour(int dx, int dy) const;
+    // Tells screen readers which item the cursor is on.
+    void announce_item_focus() const;
     bool key(QKeyEvent& e);
 
     QWidget* w_;
