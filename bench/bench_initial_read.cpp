@@ -25,8 +25,11 @@
 #include "link/packet.h"
 #include "sim/virtual_keyboard.h"
 #include "bench_median.h"
+#include "bench_wait.h"
 
 namespace {
+
+using qvk::bench::run_until;
 
 size_t reply_reports(uint8_t command) {
     using namespace qvk;
@@ -40,16 +43,6 @@ size_t reply_reports(uint8_t command) {
     default: return 1; // single-report replies
     }
     return (size + packet::chunk_data_max - 1) / packet::chunk_data_max;
-}
-
-bool run_until(const std::function<bool()>& done, int timeout_ms) {
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > timeout_ms) return false;
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents | QEventLoop::AllEvents);
-    }
-    return true;
 }
 
 struct read_times {

@@ -34,18 +34,14 @@
 #include "ui/dialogs.h"
 #include "ui/key_picture.h"
 #include "bench_median.h"
+#include "bench_wait.h"
 #include "offscreen_screen.h"
 
 namespace {
 
+// Waits handling events in 5 ms slices, as this benchmark always has.
 bool run_until(const std::function<bool()>& done, int timeout_ms) {
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > timeout_ms) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
+    return qvk::bench::run_until(done, timeout_ms, 5);
 }
 
 // Processor time of the calling thread: a figure a busy machine does not

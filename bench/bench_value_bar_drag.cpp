@@ -27,8 +27,14 @@
 #include "sim/virtual_keyboard.h"
 #include "ui/dialogs.h"
 #include "ui/value_bar.h"
+#include "bench_wait.h"
 
 namespace {
+
+// Waits handling events in 1 ms slices, as this benchmark always has.
+bool run_until(const std::function<bool()>& done, int timeout_ms) {
+    return qvk::bench::run_until(done, timeout_ms, 1);
+}
 
 // Counts the messages the window would have shown (a refused send).
 class counting_dialogs final : public qvk::dialog_service {
@@ -45,16 +51,6 @@ public:
         return qvk::save_choice::cancel;
     }
 };
-
-bool run_until(const std::function<bool()>& done, int timeout_ms) {
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > timeout_ms) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
-    }
-    return true;
-}
 
 struct drag_figures {
     uint32_t max_queue = 0;

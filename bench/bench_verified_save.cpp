@@ -19,19 +19,12 @@
 #include "link/packet.h"
 #include "sim/virtual_keyboard.h"
 #include "bench_median.h"
+#include "bench_wait.h"
 #include "ui/dialogs.h"
 
 namespace {
 
-bool run_until(const std::function<bool()>& done, int timeout_ms) {
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > timeout_ms) return false;
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents | QEventLoop::AllEvents);
-    }
-    return true;
-}
+using qvk::bench::run_until;
 
 using qvk::bench::median;
 

@@ -141,7 +141,8 @@ Tfunc_sel::Tfunc_sel(const params& p, QWidget* parent) : QDialog(parent), p_(p) 
         page_holders_[size_t(c.page)] = holder;
         pages_->addTab(holder, tx(c.text.id, c.text.def));
     }
-    show_page(page_keys);
+    // The first tab added is the current one: the key page.
+    pageChange(page_keys);
     connect(pages_, &QTabWidget::currentChanged, this, &Tfunc_sel::pageChange);
 
     // Centred on the screen, not over the owning window.
@@ -185,11 +186,6 @@ std::optional<uint16_t> Tfunc_sel::delay_value(const QLineEdit* field) {
         return std::nullopt;
     }
     return uint16_t(v);
-}
-
-void Tfunc_sel::show_page(int index) {
-    if (pages_->currentIndex() != index) pages_->setCurrentIndex(index); // builds it through pageChange
-    else pageChange(index);
 }
 
 void Tfunc_sel::build_page(func_sel_page page) {

@@ -81,8 +81,6 @@ public:
     ~Tfunc_sel() override;
 
     QTabWidget* pages() const { return pages_; }
-    // Makes that page current, building it on its first showing.
-    void show_page(int index);
     bool macro_mode() const { return p_.macro_mode != 0; }
     // Client size at scale 1.
     static constexpr int design_width = 1031;

@@ -6,7 +6,6 @@
 
 #include "functions/func_sel_widgets.h"
 
-
 namespace qvk {
 
 namespace {

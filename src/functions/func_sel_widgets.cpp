@@ -2,14 +2,12 @@
 
 #include <QComboBox>
 #include <QFontMetrics>
-#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
 #include <utility>
-
 
 namespace qvk {
 

@@ -169,7 +169,6 @@ const char* const text_no_backup = "不备份";
 const char* const file_filter = "firmware file(*.qvk);;all file(*.*)";
 const char* const file_title = "choice a firmware file...";
 
-// Maintenance statuses of command 4.
 int reports_for(size_t bytes) {
     return int((bytes + packet::chunk_data_max - 1) / packet::chunk_data_max);
 }
@@ -442,11 +441,15 @@ void firmware_page::confirmation_heard() {
     confirm_timer_->stop();
 }
 
-void firmware_page::confirmation_missing() {
-    if (!awaiting_confirmation_) return;
+void firmware_page::offer_update_again() {
     confirmation_heard();
     pb_send_pos_->hide();
     start_button_->setEnabled(file_accepted_);
+}
+
+void firmware_page::confirmation_missing() {
+    if (!awaiting_confirmation_) return;
+    offer_update_again();
     host().dialogs().show_message(host().lng(txt::not_confirmed, text_not_confirmed));
 }
 
@@ -503,11 +506,7 @@ void firmware_page::on_status(uint8_t s) {
         break;
     case status::data_error:
         // The file is kept: the update may be started again.
-        if (awaiting_confirmation_) {
-            confirmation_heard();
-            pb_send_pos_->hide();
-            start_button_->setEnabled(file_accepted_);
-        }
+        if (awaiting_confirmation_) offer_update_again();
         d.show_message(host().lng(txt::data_error, text_data_error));
         break;
     case status::hardware_erased: d.show_message(host().lng(txt::hardware_erased, text_hardware_erased)); break;

@@ -76,6 +76,8 @@ private:
     // say it stored it (or found it broken) once it is all written.
     void await_confirmation(int image_reports);
     void confirmation_heard();
+    // The image was not stored: the bar goes, the kept file may be sent again.
+    void offer_update_again();
     // No word from the keyboard in time: say so; the update may start again.
     void confirmation_missing();
     void on_status(uint8_t status);
